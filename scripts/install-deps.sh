@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what building and testing Halyard needs on a Debian machine, and only
+# what is missing, so `make demo` and `make test` can call it every time.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libgtest-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
+  clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix
+  chromium iproute2 nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+# node and npm may come from outside Debian; don't fight a working install.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do [[ $p == nodejs || $p == npm ]] || filtered+=("$p"); done
+  missing=("${filtered[@]+"${filtered[@]}"}")
+fi
+
+if ((${#missing[@]})); then
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Page tests drive Debian's Chromium through playwright-core; the lock file pins it.
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [[ -f $here/package-lock.json ]]; then
+  stamp=$here/node_modules/.lock-stamp
+  if [[ ! -f $stamp ]] || ! cmp -s "$here/package-lock.json" "$stamp"; then
+    (cd "$here" && npm ci --no-audit --no-fund)
+    cp "$here/package-lock.json" "$stamp"
+  fi
+fi

@@ -1,0 +1,239 @@
+#include "aurora/link.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "aurora/messages.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "platform/tcp.h"
+
+namespace aurora {
+
+namespace {
+
+// The one pending request: the heads its reply may carry, and a one-slot queue.
+struct Waiter {
+    std::vector<std::string> cmds;
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<std::string> reply;
+
+    void put(std::string text)
+    {
+        {
+            std::lock_guard lock(m);
+            if (reply)
+                return; // the slot holds one text; a second can never be needed
+            reply = std::move(text);
+        }
+        cv.notify_one();
+    }
+};
+
+std::mutex requestLock;
+
+std::mutex linkLock;
+bool connected = false;
+std::shared_ptr<platform::TcpStream> connection;
+std::shared_ptr<Waiter> pending;
+std::string errorText;
+
+// Only the connection loop touches this.
+std::optional<base::SteadyTime> lastFailureLogged;
+
+void deliver(const std::string& line)
+{
+    std::shared_ptr<Waiter> w;
+    {
+        std::lock_guard lock(linkLock);
+        if (pending && replyMatches(line, pending->cmds)) {
+            w = std::move(pending);
+            pending.reset();
+        }
+    }
+    if (w)
+        w->put(line);
+}
+
+// Reads lines until the connection fails. A last line without a line feed is
+// dropped with the connection.
+void readLines(platform::TcpStream& stream)
+{
+    std::string buffer;
+    char chunk[readBufferBytes];
+    for (;;) {
+        auto n = stream.read(chunk, sizeof chunk);
+        if (!n || *n == 0)
+            return;
+        size_t scanFrom = buffer.size();
+        buffer.append(chunk, *n);
+        size_t start = 0;
+        for (;;) {
+            size_t nl = buffer.find('\n', scanFrom);
+            if (nl == std::string::npos)
+                break;
+            size_t end = nl;
+            while (end > start && (buffer[end - 1] == '\r' || buffer[end - 1] == '\n'))
+                --end;
+            if (end > start) {
+                std::string line = buffer.substr(start, end - start);
+                base::raw("<", line);
+                deliver(line);
+            }
+            start = nl + 1;
+            scanFrom = start;
+        }
+        buffer.erase(0, start);
+        if (buffer.size() > maxLineBytes)
+            return;
+    }
+}
+
+void onConnectionLost()
+{
+    std::shared_ptr<Waiter> w;
+    std::shared_ptr<platform::TcpStream> c;
+    {
+        std::lock_guard lock(linkLock);
+        if (connected)
+            base::logf("Aurora connection lost");
+        connected = false;
+        w = std::move(pending);
+        pending.reset();
+        c = std::move(connection);
+        connection.reset();
+    }
+    if (w)
+        w->put("");
+    if (c)
+        c->shutdown();
+}
+
+} // namespace
+
+bool replyMatches(std::string_view line, const std::vector<std::string>& heads)
+{
+    if (line.empty())
+        return false;
+    if (line[0] == '$' || line[0] == '@')
+        return true;
+    for (const auto& h : heads) {
+        if (line.size() == h.size() && line == h)
+            return true;
+        if (line.size() > h.size() && line.substr(0, h.size()) == h && line[h.size()] == ';')
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> addressesFor(const std::string& host)
+{
+    if (host == "127.0.0.1")
+        return {"127.0.0.1", "[::1]"};
+    return {host};
+}
+
+bool shouldLogFailure(bool errorWasEmpty, std::optional<base::SteadyTime> lastLogged, base::SteadyTime now)
+{
+    return errorWasEmpty || !lastLogged || now - *lastLogged > failureLogInterval;
+}
+
+void aConnect()
+{
+    for (;;) {
+        base::Settings s = base::settings();
+        std::unique_ptr<platform::TcpStream> stream;
+        std::string firstError;
+        for (const auto& addr : addressesFor(s.auroraHost)) {
+            auto r = platform::TcpStream::connect(addr, s.auroraPort, connectTimeout);
+            if (r) {
+                stream = std::move(*r);
+                break;
+            }
+            if (firstError.empty())
+                firstError = r.error();
+        }
+
+        if (!stream) {
+            std::string text = base::formatMessage("Cannot reach Aurora on port %d: %v",
+                                                   {std::to_string(s.auroraPort), firstError});
+            bool wasEmpty;
+            {
+                std::lock_guard lock(linkLock);
+                wasEmpty = errorText.empty();
+                errorText = text;
+            }
+            auto now = base::steadyNow();
+            if (shouldLogFailure(wasEmpty, lastFailureLogged, now)) {
+                base::logLine(text);
+                lastFailureLogged = now;
+            }
+        } else {
+            std::shared_ptr<platform::TcpStream> shared(std::move(stream));
+            {
+                std::lock_guard lock(linkLock);
+                errorText.clear();
+                connection = shared;
+                connected = true;
+            }
+            base::logf("Connected to Aurora on %s:%d", s.auroraHost, s.auroraPort);
+            readLines(*shared);
+            onConnectionLost();
+        }
+        std::this_thread::sleep_for(reconnectDelay);
+    }
+}
+
+std::string ask(std::string_view command, const std::vector<std::string>& extraHeads)
+{
+    // A line break would let one call send two commands.
+    if (command.find_first_of("\r\n") != std::string_view::npos)
+        return "";
+    std::lock_guard request(requestLock);
+
+    auto w = std::make_shared<Waiter>();
+    w->cmds.push_back(headOf(command));
+    w->cmds.insert(w->cmds.end(), extraHeads.begin(), extraHeads.end());
+    std::shared_ptr<platform::TcpStream> stream;
+    {
+        std::lock_guard lock(linkLock);
+        if (!connected)
+            return "";
+        pending = w;
+        stream = connection;
+    }
+
+    base::raw(">", command);
+    std::string line(command);
+    line += "\r\n";
+    // A failed write is not reported: the request ends by time-out or by the loss.
+    stream->writeAll(line);
+
+    std::unique_lock lock(w->m);
+    if (w->cv.wait_for(lock, replyTimeout, [&] { return w->reply.has_value(); }))
+        return *w->reply;
+    lock.unlock();
+    {
+        std::lock_guard link(linkLock);
+        if (pending == w)
+            pending.reset();
+    }
+    return "";
+}
+
+bool isConnected()
+{
+    std::lock_guard lock(linkLock);
+    return connected;
+}
+
+std::string auroraErr()
+{
+    std::lock_guard lock(linkLock);
+    return errorText;
+}
+
+} // namespace aurora

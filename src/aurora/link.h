@@ -1,0 +1,47 @@
+// aurora/link.h: the one TCP connection to Aurora and its request/reply rule.
+//
+//   std::string reply = aurora::ask(aurora::cmd::flightPlan("BAW123"));
+//   if (reply.empty()) ... // no answer: link down, time-out or connection lost
+//
+// Locks: the request lock is held by ask() for a whole exchange, so requests go
+// strictly one after another; the link lock guards the connection state for short
+// steps only. Order: request lock, then link lock. Neither is held while waiting.
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+
+namespace aurora {
+
+inline constexpr std::chrono::milliseconds connectTimeout{3000};
+inline constexpr std::chrono::milliseconds reconnectDelay{3000};
+inline constexpr std::chrono::milliseconds replyTimeout{2500};
+inline constexpr std::chrono::seconds failureLogInterval{30};
+inline constexpr std::size_t readBufferBytes = 4096;
+// A line longer than this is not a reply but a broken peer; the connection is
+// dropped rather than letting it take the process's memory.
+inline constexpr std::size_t maxLineBytes = 64u << 20;
+
+// The connection loop; runs on its own thread and never returns.
+[[noreturn]] void aConnect();
+
+// Sends one command and returns its reply line, or "" for no answer.
+std::string ask(std::string_view command, const std::vector<std::string>& extraHeads = {});
+
+bool isConnected();
+std::string auroraErr();
+
+// ---- pure rules, exposed for tests -----------------------------------------
+// Is line the reply of a request with these heads? ("@" and "$" lines always are.)
+bool replyMatches(std::string_view line, const std::vector<std::string>& heads);
+// The addresses one connection attempt tries, in order.
+std::vector<std::string> addressesFor(const std::string& host);
+// Whether a failed attempt is logged: at once after a clean period, then at most
+// once per failureLogInterval.
+bool shouldLogFailure(bool errorWasEmpty, std::optional<base::SteadyTime> lastLogged, base::SteadyTime now);
+
+} // namespace aurora

@@ -1,0 +1,44 @@
+// base/settings.h: the process settings. Written by start-up and by the launcher
+// start before the core runs; read from every thread. One lock guards the record;
+// readers take a copy, so no reference into it ever escapes the lock.
+//
+//   if (base::settings().demo) ...
+//   base::updateSettings([](base::Settings& s) { s.started = true; });
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace base {
+
+inline constexpr const char* versionText = HALYARD_VERSION;
+
+inline constexpr int defaultPagePort = 8787;
+inline constexpr int defaultAuroraPort = 1130;
+inline constexpr int demoAuroraPort = 11130;
+inline constexpr int defaultPollSeconds = 4;
+inline constexpr int minPollSeconds = 2;
+inline constexpr const char* loopbackHost = "127.0.0.1";
+inline constexpr const char* defaultAirport = "EGLL";
+
+struct Settings {
+    int pagePort = defaultPagePort;
+    int auroraPort = defaultAuroraPort;
+    int pollSeconds = defaultPollSeconds;
+    std::string auroraHost = loopbackHost;
+    std::string airport = defaultAirport; // 4-letter ICAO, upper case
+    bool demo = false;
+    bool all = false;
+    bool lan = false;
+    bool rawLog = true;
+    bool noWindow = false;
+    bool launcherMode = false;
+    bool started = false;
+    bool external = false; // the launcher started the board for other devices
+    std::filesystem::path configDir;
+};
+
+Settings settings();
+void updateSettings(const std::function<void(Settings&)>& change);
+
+} // namespace base

@@ -1,0 +1,23 @@
+// base/text.h: small text helpers shared by every folder. Pure functions.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+std::string trim(std::string_view s);
+std::string upper(std::string_view s);
+std::string lower(std::string_view s);
+// Cuts at every occurrence of sep; keeps empty pieces ("a;;b" gives a, "", b).
+std::vector<std::string> split(std::string_view s, char sep);
+bool startsWith(std::string_view s, std::string_view prefix);
+bool endsWith(std::string_view s, std::string_view suffix);
+// Replaces every occurrence of from with to.
+std::string replaceAll(std::string s, std::string_view from, std::string_view to);
+// At most n bytes of s.
+std::string cut(std::string_view s, std::size_t n);
+// Lower-case hexadecimal of the bytes.
+std::string hex(std::string_view bytes);
+
+} // namespace base

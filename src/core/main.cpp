@@ -1,0 +1,114 @@
+// core/main.cpp: the process entry. Parses the command line, prepares the
+// configuration folder and logs, binds the page port, then takes the direct road
+// (core at once, board window) or the launcher road (launcher window), and waits.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/log.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "core/flags.h"
+#include "core/serve.h"
+#include "core/start.h"
+#include "launcher/lan.h"
+#include "launcher/windows.h"
+#include "platform/system.h"
+#include "updater/cleanup.h"
+
+namespace {
+
+// HYD_RESTART: the process that replaces us may start before we let the port go.
+constexpr std::chrono::milliseconds busyPortRetryPause{250};
+constexpr int busyPortRetries = 40;
+
+core::CommandLine readCommandLine(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = core::parseFlags(args);
+    std::string program = argc > 0 ? argv[0] : "halyard";
+    if (parsed.outcome == core::FlagOutcome::Help) {
+        std::fputs(core::usageText(program).c_str(), stderr);
+        std::exit(0);
+    }
+    if (parsed.outcome == core::FlagOutcome::Bad) {
+        std::fprintf(stderr, "%s\n%s", parsed.error.c_str(), core::usageText(program).c_str());
+        std::exit(2);
+    }
+    return parsed.line;
+}
+
+bool isDirectRoad(const core::CommandLine& cl)
+{
+    return cl.wrote("airport") || cl.wrote("mock") || cl.wrote("all") || cl.wrote("lan");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    core::CommandLine cl = readCommandLine(argc, argv);
+    bool direct = isDirectRoad(cl);
+
+    auto folder = core::prepareConfigFolder();
+    base::openLogs(folder, !cl.noraw);
+
+    base::updateSettings([&](base::Settings& s) {
+        s.pagePort = cl.http;
+        s.auroraPort = cl.auroraPort;
+        s.pollSeconds = cl.poll < base::minPollSeconds ? base::minPollSeconds : cl.poll;
+        s.auroraHost = cl.host;
+        s.rawLog = !cl.noraw;
+        s.noWindow = cl.nobrowser;
+        s.configDir = folder;
+        if (direct) {
+            if (!cl.airport.empty())
+                s.airport = base::upper(cl.airport);
+            s.demo = cl.mock;
+            s.all = cl.all;
+            s.lan = cl.lan;
+        }
+    });
+    auto s = base::settings();
+
+    std::string bindHost = direct && s.lan ? "0.0.0.0" : base::loopbackHost;
+    std::string address = bindHost + ":" + std::to_string(s.pagePort);
+    base::Status bound = core::serveOn(address);
+    for (int i = 0; !bound && i < busyPortRetries && !platform::env("HYD_RESTART").empty(); ++i) {
+        std::this_thread::sleep_for(busyPortRetryPause);
+        bound = core::serveOn(address);
+    }
+
+    updater::cleanupUpdate();
+
+    if (!bound) {
+        base::logf("Port %d is already in use: %v", s.pagePort, bound.error());
+        // A second start shows the board of the instance that already holds the port.
+        if (!direct)
+            launcher::openURLFallbackOrApp("http://127.0.0.1:" + std::to_string(s.pagePort) + "/");
+        std::exit(1);
+    }
+
+    base::logf("Halyard %s - page at http://127.0.0.1:%d", base::versionText, s.pagePort);
+
+    if (direct) {
+        core::startCore();
+        if (s.lan)
+            for (const auto& addr : launcher::lanAddrs())
+                base::logf("On your tablet: %s", addr);
+        if (!s.noWindow)
+            launcher::openBoard();
+    } else {
+        base::updateSettings([](base::Settings& st) { st.launcherMode = true; });
+        if (!s.noWindow)
+            launcher::openLauncher();
+    }
+
+    // The process ends only by an explicit exit elsewhere (windows closed, idle,
+    // stop, restart after an update) or by the operating system.
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(24));
+}

@@ -1,0 +1,8 @@
+#include "demo/mock_aurora.h"
+
+namespace demo {
+
+// Not built yet.
+void mockAurora() {}
+
+} // namespace demo

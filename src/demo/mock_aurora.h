@@ -1,0 +1,12 @@
+// demo/mock_aurora.h: the demo server that imitates Aurora's interface on
+// 127.0.0.1:11130 with scripted traffic.
+#pragma once
+
+namespace demo {
+
+inline constexpr int demoPort = 11130;
+
+// Listens and serves demo connections; returns only when it cannot listen.
+void mockAurora();
+
+} // namespace demo

@@ -1,0 +1,28 @@
+// platform/system.h: what the program needs to know about the machine it runs on:
+// folders, the executable, the host name, local time, files with a given mode.
+// Every function is safe to call from any thread.
+#pragma once
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The user's configuration folder: $XDG_CONFIG_HOME or ~/.config on Linux,
+// %AppData% on Windows. Nothing when the system reports none.
+std::optional<std::filesystem::path> userConfigDir();
+std::filesystem::path tempDir();
+// Full path of the running executable; empty when it cannot be found.
+std::filesystem::path executablePath();
+std::string hostName();
+// Environment variable; "" when unset.
+std::string env(const char* name);
+// Broken-down local time of t.
+std::tm localTime(std::time_t t);
+// Opens path for writing ("w" semantics: created, truncated) with the given
+// permission bits where the system has them. nullptr on failure.
+std::FILE* createTruncated(const std::filesystem::path& path, int mode);
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#ifndef _WIN32
+#error "system_windows.cpp is for Windows only"
+#endif
+#include "platform/system.h"
+
+#include <cstdlib>
+#include <vector>
+#include <winsock2.h>
+#include <windows.h>
+
+namespace platform {
+
+std::string env(const char* name)
+{
+    // _dupenv_s would be the MSVC way; getenv is thread-safe enough for reads
+    // of a stable environment and compiles everywhere.
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::optional<std::filesystem::path> userConfigDir()
+{
+    std::string appData = env("AppData");
+    if (appData.empty())
+        return std::nullopt;
+    return std::filesystem::path(appData);
+}
+
+std::filesystem::path tempDir()
+{
+    std::error_code ec;
+    auto p = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("C:\\Windows\\Temp") : p;
+}
+
+std::filesystem::path executablePath()
+{
+    std::vector<wchar_t> buf(32768);
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0 || n >= buf.size())
+        return {};
+    return std::filesystem::path(std::wstring(buf.data(), n));
+}
+
+std::string hostName()
+{
+    char buf[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD n = sizeof buf;
+    if (!GetComputerNameA(buf, &n))
+        return "";
+    return std::string(buf, n);
+}
+
+std::tm localTime(std::time_t t)
+{
+    std::tm out{};
+    localtime_s(&out, &t);
+    return out;
+}
+
+std::FILE* createTruncated(const std::filesystem::path& path, int)
+{
+    // Windows has no permission bits of this kind; the folder's ACL decides.
+    return _wfopen(path.c_str(), L"wb");
+}
+
+} // namespace platform

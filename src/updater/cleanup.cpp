@@ -1,0 +1,8 @@
+#include "updater/cleanup.h"
+
+namespace updater {
+
+// Not built yet.
+void cleanupUpdate() {}
+
+} // namespace updater

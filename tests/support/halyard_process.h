@@ -1,0 +1,66 @@
+// tests/support/halyard_process.h: the real program, started for one test in a
+// fresh temporary HOME and XDG_CONFIG_HOME (never the user's), on free ports, and
+// killed when the test ends.
+//
+//   HalyardProcess h({"-mock", "-nobrowser"});
+//   ASSERT_TRUE(h.waitForLog("page at"));
+//   auto res = h.client().Get("/ping");
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+
+int freePort();
+
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::filesystem::path path;
+};
+
+class HalyardProcess {
+public:
+    struct Options {
+        std::vector<std::string> args;
+        int pagePort = 0; // 0: a free port, passed as -http
+        std::map<std::string, std::string> env;
+        std::filesystem::path binary; // empty: the build's halyard
+        bool addHttpFlag = true;
+    };
+
+    explicit HalyardProcess(std::vector<std::string> args);
+    explicit HalyardProcess(Options options);
+    ~HalyardProcess();
+    HalyardProcess(const HalyardProcess&) = delete;
+    HalyardProcess& operator=(const HalyardProcess&) = delete;
+
+    int port() const { return port_; }
+    const std::filesystem::path& home() const { return home_.path; }
+    std::filesystem::path configDir() const { return home_.path / "config" / "Halyard"; }
+    std::string output() const; // everything written to stdout and stderr so far
+    bool waitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits for the page server to answer /ping.
+    bool waitReady(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Exit code once the process ended by itself, else nothing after timeout.
+    std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool running();
+    void kill();
+
+    std::unique_ptr<httplib::Client> client() const;
+    std::string readFile(const std::string& nameInConfig) const;
+
+private:
+    void start(Options options);
+
+    TempDir home_;
+    int pid_ = -1;
+    int port_ = 0;
+    std::optional<int> exitCode_;
+    std::filesystem::path outFile_;
+};

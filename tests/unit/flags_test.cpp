@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "core/flags.h"
+
+using core::FlagOutcome;
+using core::parseFlags;
+
+TEST(Flags, ValuesAndSwitchesInEveryForm)
+{
+    auto r = parseFlags({"--airport=egkk", "-http", "9000", "--mock", "-all=false", "-poll=1", "-host", "::1",
+                         "-noraw=true", "-nobrowser", "-aurora-port=1234"});
+    ASSERT_EQ(r.outcome, FlagOutcome::Ok) << r.error;
+    const auto& c = r.line;
+    EXPECT_EQ(c.airport, "egkk"); // upper-casing is start-up's job
+    EXPECT_EQ(c.http, 9000);
+    EXPECT_TRUE(c.mock);
+    EXPECT_FALSE(c.all);
+    EXPECT_EQ(c.poll, 1);
+    EXPECT_EQ(c.host, "::1");
+    EXPECT_TRUE(c.noraw);
+    EXPECT_TRUE(c.nobrowser);
+    EXPECT_EQ(c.auroraPort, 1234);
+    EXPECT_TRUE(c.wrote("all")); // written, even as false: that still picks the direct road
+    EXPECT_FALSE(c.wrote("lan"));
+}
+
+TEST(Flags, Defaults)
+{
+    auto r = parseFlags({});
+    ASSERT_EQ(r.outcome, FlagOutcome::Ok);
+    EXPECT_EQ(r.line.http, 8787);
+    EXPECT_EQ(r.line.auroraPort, 1130);
+    EXPECT_EQ(r.line.poll, 4);
+    EXPECT_EQ(r.line.host, "127.0.0.1");
+    EXPECT_TRUE(r.line.airport.empty());
+    EXPECT_TRUE(r.line.written.empty());
+}
+
+TEST(Flags, StopsAtFirstNonFlag)
+{
+    auto r = parseFlags({"-mock", "extra", "-lan"});
+    ASSERT_EQ(r.outcome, FlagOutcome::Ok);
+    EXPECT_TRUE(r.line.mock);
+    EXPECT_FALSE(r.line.lan);
+    EXPECT_EQ(r.line.rest, (std::vector<std::string>{"extra", "-lan"}));
+
+    auto dash = parseFlags({"-", "-mock"});
+    EXPECT_FALSE(dash.line.mock);
+    auto dd = parseFlags({"--", "-mock"});
+    EXPECT_FALSE(dd.line.mock);
+    EXPECT_EQ(dd.line.rest, (std::vector<std::string>{"-mock"}));
+}
+
+TEST(Flags, EmptyTextValueIsWritten)
+{
+    auto r = parseFlags({"-airport="});
+    ASSERT_EQ(r.outcome, FlagOutcome::Ok);
+    EXPECT_TRUE(r.line.wrote("airport"));
+    EXPECT_EQ(r.line.airport, "");
+}
+
+TEST(Flags, HelpAndBadInput)
+{
+    EXPECT_EQ(parseFlags({"-h"}).outcome, FlagOutcome::Help);
+    EXPECT_EQ(parseFlags({"--help"}).outcome, FlagOutcome::Help);
+    EXPECT_EQ(parseFlags({"-mock", "-help"}).outcome, FlagOutcome::Help);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"-nope"},          {"-http", "abc"}, {"-http=12x"}, {"-http"}, {"-mock=maybe"},
+        {"---mock"},        {"-=x"},          {"-poll="},    {"-aurora-port", ""},
+    };
+    for (const auto& args : bad) {
+        auto r = parseFlags(args);
+        EXPECT_EQ(r.outcome, FlagOutcome::Bad) << args[0];
+        EXPECT_FALSE(r.error.empty());
+    }
+}
+
+TEST(Flags, UsageListsEveryFlagWithItsHelp)
+{
+    std::string u = core::usageText("halyard");
+    for (const char* text : {"-airport string", "airport ICAO code", "built-in demo traffic",
+                             "test: every pilot with a flight plan", "let a tablet on your Wi-Fi connect", "page port",
+                             "Aurora port", "poll seconds", "Aurora host", "don't write aurora-raw.log",
+                             "don't open a window"})
+        EXPECT_NE(u.find(text), std::string::npos) << text;
+    EXPECT_LT(u.find("-airport"), u.find("-nobrowser"));
+}
