@@ -1,8 +1,0 @@
-#include "board/poll.h"
-
-namespace board {
-
-// Not built yet.
-void pollLoop() {}
-
-} // namespace board
