@@ -1,0 +1,8 @@
+#include "board/poll.h"
+
+namespace board {
+
+// Not built yet.
+void pollLoop() {}
+
+} // namespace board
