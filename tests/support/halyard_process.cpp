@@ -69,6 +69,9 @@ void HalyardProcess::start(Options o)
         int out = ::open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(out, 2);
+        // Sockets the test holds (peers, port holders, clients) must not live on
+        // in the program under test.
+        ::close_range(3, ~0U, 0);
         ::setenv("HOME", home_.path.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home_.path / "config").c_str(), 1);
         ::unsetenv("HYD_RESTART");

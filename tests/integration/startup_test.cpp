@@ -1,0 +1,154 @@
+// Start-up as a user sees it: the two roads, the log lines, the config folder,
+// the busy page port and the command line's exits.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/aurora_peer.h"
+#include "support/halyard_process.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string version = "0.26.1-beta";
+
+// Holds a TCP port the way another program would.
+struct PortHolder {
+    explicit PortHolder(int port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); // never inherited by the program under test
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0;
+    }
+    ~PortHolder() { release(); }
+    void release()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+    bool ok = false;
+};
+
+} // namespace
+
+TEST(Startup, LauncherRoadServesTheLauncherAndLeavesTheCoreAlone)
+{
+    HalyardProcess h({"-nobrowser"});
+    ASSERT_TRUE(h.waitReady());
+    EXPECT_TRUE(h.waitForLog("Halyard " + version + " - page at http://127.0.0.1:" + std::to_string(h.port())));
+    auto res = h.client()->Get("/");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(res->body.find("{{VERSION}}"), std::string::npos);
+    EXPECT_EQ(h.output().find("Airport "), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(h.configDir() / "halyard.log"));
+    EXPECT_NE(h.readFile("halyard.log").find("page at"), std::string::npos);
+}
+
+TEST(Startup, DirectRoadStartsTheCoreAndConnects)
+{
+    AuroraPeer peer;
+    HalyardProcess h({"-nobrowser", "-airport", "egkk", "-aurora-port", std::to_string(peer.port())});
+    ASSERT_TRUE(h.waitReady());
+    EXPECT_TRUE(h.waitForLog("Airport EGKK | Aurora on 127.0.0.1:" + std::to_string(peer.port())));
+    EXPECT_TRUE(h.waitForLog("Connected to Aurora on 127.0.0.1:" + std::to_string(peer.port())));
+    auto ping = h.client()->Get("/ping");
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->body, "Halyard " + version + " is reachable from this device.\nAirport: EGKK\nAurora connected: true\n");
+
+    peer.stop();
+    EXPECT_TRUE(h.waitForLog("Aurora connection lost"));
+    // The first failure after a connected period is logged at once.
+    EXPECT_TRUE(h.waitForLog("Cannot reach Aurora on port " + std::to_string(peer.port()) + ": ", 15s));
+}
+
+TEST(Startup, EmptyAirportStillTakesTheDirectRoad)
+{
+    HalyardProcess h({"-nobrowser", "-airport=", "-aurora-port", std::to_string(freePort())});
+    ASSERT_TRUE(h.waitReady());
+    EXPECT_TRUE(h.waitForLog("Airport EGLL | Aurora on 127.0.0.1:"));
+    EXPECT_TRUE(h.waitForLog("Cannot reach Aurora on port "));
+}
+
+TEST(Startup, CommandLineExits)
+{
+    HalyardProcess::Options help;
+    help.args = {"-h"};
+    HalyardProcess h(help);
+    EXPECT_EQ(h.waitExit(), 0);
+    EXPECT_NE(h.output().find("airport ICAO code"), std::string::npos);
+
+    HalyardProcess::Options bad;
+    bad.args = {"-bogus"};
+    HalyardProcess b(bad);
+    EXPECT_EQ(b.waitExit(), 2);
+    EXPECT_NE(b.output().find("flag provided but not defined: -bogus"), std::string::npos);
+    EXPECT_NE(b.output().find("don't open a window"), std::string::npos);
+}
+
+TEST(Startup, BusyPortEndsWithExitOne)
+{
+    int port = freePort();
+    PortHolder holder(port);
+    ASSERT_TRUE(holder.ok);
+    HalyardProcess::Options o;
+    o.pagePort = port;
+    o.args = {"-nobrowser", "-airport", "EGLL"};
+    HalyardProcess h(o);
+    EXPECT_EQ(h.waitExit(), 1);
+    EXPECT_NE(h.output().find("Port " + std::to_string(port) + " is already in use: "), std::string::npos) << h.output();
+    EXPECT_EQ(h.output().find("page at"), std::string::npos);
+}
+
+TEST(Startup, RestartWaitsForThePortToFree)
+{
+    int port = freePort();
+    PortHolder holder(port);
+    ASSERT_TRUE(holder.ok);
+    HalyardProcess::Options o;
+    o.pagePort = port;
+    o.args = {"-nobrowser"};
+    o.env = {{"HYD_RESTART", "1"}};
+    HalyardProcess h(o);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(h.running());
+    holder.release();
+    EXPECT_TRUE(h.waitReady(15s));
+    EXPECT_TRUE(h.waitForLog("page at http://127.0.0.1:" + std::to_string(port)));
+}
+
+TEST(Startup, RawLogIsLeftAloneWithoutTheCoreOrWithNoraw)
+{
+    {
+        HalyardProcess h({"-nobrowser"});
+        std::filesystem::create_directories(h.configDir());
+        std::ofstream(h.configDir() / "aurora-raw.log") << "earlier run\n";
+        ASSERT_TRUE(h.waitReady());
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(h.readFile("aurora-raw.log"), "earlier run\n");
+    }
+    AuroraPeer peer;
+    peer.answer("#TR", "#TR");
+    HalyardProcess::Options o;
+    o.args = {"-nobrowser", "-noraw", "-airport", "EGLL", "-aurora-port", std::to_string(peer.port())};
+    HalyardProcess h(o);
+    std::filesystem::create_directories(h.configDir());
+    std::ofstream(h.configDir() / "aurora-raw.log") << "earlier run\n";
+    ASSERT_TRUE(h.waitReady());
+    ASSERT_TRUE(h.waitForLog("Connected to Aurora"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(h.readFile("aurora-raw.log"), "earlier run\n");
+}

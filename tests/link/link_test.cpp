@@ -1,0 +1,180 @@
+// The Aurora link against a scripted peer, in process: reply matching, time-outs,
+// losses and the raw log. The link is process-wide, so every test points it at a
+// fresh peer and waits for it to connect.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "aurora/link.h"
+#include "base/log.h"
+#include "base/settings.h"
+#include "support/aurora_peer.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::filesystem::path logFolder()
+{
+    static std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("halyard-link-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        base::openLogs(d, true);
+        return d;
+    }();
+    return dir;
+}
+
+class Link : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logFolder();
+        ASSERT_TRUE(peer.listening());
+        base::updateSettings([&](base::Settings& s) {
+            s.auroraHost = "127.0.0.1";
+            s.auroraPort = peer.port();
+        });
+        static bool started = [] {
+            std::thread(aurora::aConnect).detach();
+            return true;
+        }();
+        (void)started;
+        ASSERT_TRUE(peer.waitForConnections(1, 15s));
+        // The link marks itself connected just after the accept.
+        for (int i = 0; i < 200 && !aurora::isConnected(); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(aurora::isConnected());
+    }
+    void TearDown() override
+    {
+        peer.stop();
+        for (int i = 0; i < 300 && aurora::isConnected(); ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+    AuroraPeer peer;
+};
+
+std::string rawLog()
+{
+    std::ifstream in(logFolder() / "aurora-raw.log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+TEST_F(Link, AnswersByHeadAndLogsBothDirections)
+{
+    peer.answer("#FP", "#FP;BAW123;EGLL;LFPG");
+    EXPECT_EQ(aurora::ask("#FP;BAW123"), "#FP;BAW123;EGLL;LFPG");
+    std::string raw = rawLog();
+    EXPECT_NE(raw.find(" > #FP;BAW123\n"), std::string::npos) << raw;
+    EXPECT_NE(raw.find(" < #FP;BAW123;EGLL;LFPG\n"), std::string::npos) << raw;
+    EXPECT_EQ(peer.lines().back(), "#FP;BAW123");
+}
+
+TEST_F(Link, ExtraHeadsErrorLinesAndNearMisses)
+{
+    peer.script([](const std::string& line) -> std::optional<std::string> {
+        if (line == "#CTRLRWY")
+            return "#CTRL;EGLL;27L\r\n";
+        if (line == "#XYZ")
+            return "@ERR unknown command\n";
+        if (line == "#FP;A")
+            return "#FPX;A;nope\n\r\n\n";
+        return std::nullopt;
+    });
+    EXPECT_EQ(aurora::ask("#CTRLRWY", {"#CTRL"}), "#CTRL;EGLL;27L");
+    EXPECT_EQ(aurora::ask("#XYZ"), "@ERR unknown command");
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(aurora::ask("#FP;A"), ""); // #FPX is another head: the request times out
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 2s);
+    EXPECT_EQ(rawLog().find(" < \n"), std::string::npos); // blank lines never reach the raw log
+}
+
+TEST_F(Link, LateReplyGoesToTheNextRequestWithTheSameHead)
+{
+    peer.script([](const std::string&) -> std::optional<std::string> { return std::nullopt; });
+    EXPECT_EQ(aurora::ask("#TRPOS;A"), "");
+    peer.send("#TRPOS;A;late\n");
+    std::this_thread::sleep_for(100ms); // nobody waits: the line is dropped
+    peer.answer("#TRPOS", "#TRPOS;B;fresh");
+    peer.script(nullptr);
+    EXPECT_EQ(aurora::ask("#TRPOS;B"), "#TRPOS;B;fresh");
+
+    peer.script([&](const std::string& line) -> std::optional<std::string> {
+        if (line == "#TRPOS;C")
+            return std::nullopt; // silent: C times out...
+        return "#TRPOS;C;late\n#TRPOS;D;own\n"; // ...and its late reply reaches D first
+    });
+    EXPECT_EQ(aurora::ask("#TRPOS;C"), "");
+    EXPECT_EQ(aurora::ask("#TRPOS;D"), "#TRPOS;C;late");
+}
+
+TEST_F(Link, LossWhileWaitingEndsTheRequestAtOnce)
+{
+    peer.script([&](const std::string&) -> std::optional<std::string> {
+        // A partial line, then the peer goes away mid-request.
+        return "#FP;A;par";
+    });
+    std::thread dropper([&] {
+        std::this_thread::sleep_for(300ms);
+        peer.dropConnection();
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(aurora::ask("#FP;A"), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+    dropper.join();
+    for (int i = 0; i < 200 && aurora::isConnected(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(aurora::isConnected());
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(aurora::ask("#FP;B"), ""); // link down: answered at once, nothing sent
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
+    EXPECT_EQ(rawLog().find("#FP;A;par"), std::string::npos);
+}
+
+TEST_F(Link, CommandsWithLineBreaksAreNeverSent)
+{
+    peer.answer("#TR", "#TR;A");
+    EXPECT_EQ(aurora::ask("#TR\r\n#TRRE;A"), "");
+    EXPECT_EQ(aurora::ask("#TR"), "#TR;A");
+    for (const auto& l : peer.lines())
+        EXPECT_EQ(l.find("#TRRE"), std::string::npos);
+}
+
+TEST_F(Link, LongLinesAndGarbageDoNotWedgeTheLink)
+{
+    std::string big = "#TR;" + std::string(3 << 20, 'X');
+    peer.script([&](const std::string& line) -> std::optional<std::string> {
+        if (line == "#TR")
+            return "\x01\x02garbage\n;;;\n" + big + "\n";
+        return "#ATIS;K;EGLL\n";
+    });
+    EXPECT_EQ(aurora::ask("#TR").size(), big.size());
+    EXPECT_EQ(aurora::ask("#ATIS"), "#ATIS;K;EGLL");
+}
+
+TEST(LinkAddresses, FallsBackToIPv6LoopbackAndNamesTheConfiguredHost)
+{
+    logFolder();
+    AuroraPeer v6("::1");
+    if (!v6.listening())
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    // Nothing answers this port on 127.0.0.1, so only the second address can connect.
+    base::updateSettings([&](base::Settings& s) {
+        s.auroraHost = "127.0.0.1";
+        s.auroraPort = v6.port();
+    });
+    ASSERT_TRUE(v6.waitForConnections(1, 15s));
+    v6.answer("#CONN", "#CONN;EGLL_TWR");
+    for (int i = 0; i < 200 && !aurora::isConnected(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(aurora::ask("#CONN"), "#CONN;EGLL_TWR");
+    EXPECT_EQ(aurora::auroraErr(), "");
+}
