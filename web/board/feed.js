@@ -58,7 +58,7 @@ function applyFeed(f) {
 
   // 2.-3. the feed's airport is the one on screen. An event without a usable
   // airport (the core has not started) leaves the board that is shown.
-  var ap = fText(f.airport).trim();
+  var ap = typeof f.airport === 'string' ? f.airport.trim() : '';
   if (!apOk(ap)) ap = S.ap;
   if (!own(S.d, ap)) S.d[ap] = newBoard();
   S.ap = ap;

@@ -18,7 +18,7 @@ var TY = [['A320', 'M'], ['B738', 'M'], ['A21N', 'M'], ['B789', 'H'], ['A388', '
 var DEST = ['EDDF', 'LEBL', 'LFPG', 'EHAM', 'KJFK', 'EIDW', 'LEMD', 'LIRF'];
 
 // Airport codes key the store; anything else (a stray "__proto__" included) is refused.
-function apOk(ap) { return typeof ap === 'string' && /^[A-Za-z0-9_-]{1,12}$/.test(ap); }
+function apOk(ap) { return typeof ap === 'string' && /^[A-Za-z0-9][A-Za-z0-9_-]{0,11}$/.test(ap); }
 
 function newBoard() { return { strips: [], hidden: [], atis: '-', rwy: '—', qnh: 1013 }; }
 function cur() { return own(S.d, S.ap) ? S.d[S.ap] : null; }
