@@ -220,3 +220,21 @@ test('a board that cannot be drawn shows the error overlay', { skip }, async (t)
   assert.match(text, /\(line \d+\)|Script error\./);
   assert.match(text, /Chrome/);
 });
+
+test('a bay that overflows keeps its bottom strip in view across redraws', { skip }, async (t) => {
+  const { page } = await openSample(t);
+  const many = Array.from({ length: 12 }, (_, i) => ({ id: i + 1, cs: 'P' + i, kind: 'dep', bay: 'push' }));
+  await setStrips(page, many);
+  const view = () => page.evaluate(() => {
+    const z = document.querySelector('[data-zone="push"]');
+    const last = [...z.querySelectorAll('.strip')].pop().getBoundingClientRect();
+    return { zb: z.getBoundingClientRect().bottom, lb: last.bottom, over: z.scrollHeight > z.clientHeight, top: z.scrollTop };
+  });
+  let v = await view();
+  assert.ok(v.over);
+  assert.ok(Math.abs(v.zb - v.lb) <= 1, JSON.stringify(v));
+  // Scrolled up by the controller: a redraw keeps the same distance from the bottom.
+  await page.evaluate(() => { document.querySelector('[data-zone="push"]').scrollTop -= 100; render(); });
+  const after = await view();
+  assert.ok(Math.abs(after.top - (v.top - 100)) <= 1, JSON.stringify([v, after]));
+});

@@ -51,6 +51,11 @@ function render() {
       Object.keys(zoneEls).forEach(function (k) { byBay[k] = []; });
       b.strips.forEach(function (s) { if (own(byBay, s.bay)) byBay[s.bay].push(s); });
       var rcl = 'Recall strip (' + b.hidden.length + ' hidden)';
+      fromBottom = {};
+      Object.keys(zoneEls).forEach(function (k) {
+        var z = zoneEls[k];
+        fromBottom[k] = z.scrollHeight - z.scrollTop - z.clientHeight;
+      });
       Object.keys(zoneEls).forEach(function (k) {
         var list = byBay[k], zone = zoneEls[k], bay = bayEls[k];
         zone.classList.toggle('tgt', !!selected && selected.bay !== k);
@@ -64,8 +69,23 @@ function render() {
     save();
   } finally {
     fitStrips();
+    keepBottoms();
     watchZones();
   }
+}
+
+// Bays fill from the bottom, where the strip next to move sits: a bay that
+// overflows stays scrolled to the bottom, or as far from it as the controller
+// had scrolled, whatever the redraw added or removed above.
+var fromBottom = null;
+function keepBottoms() {
+  if (!fromBottom) return;
+  Object.keys(zoneEls).forEach(function (k) {
+    var z = zoneEls[k], d = own(fromBottom, k) ? Math.max(0, fromBottom[k]) : 0;
+    var top = Math.max(0, z.scrollHeight - z.clientHeight - d);
+    if (Math.abs(z.scrollTop - top) >= 1) z.scrollTop = top;
+  });
+  fromBottom = null;
 }
 
 function watchZones() {
