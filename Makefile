@@ -1,8 +1,14 @@
 # `make` builds; `make demo` and `make test` first install whatever is missing.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Seconds per fuzz target: `make fuzz` runs long, `make test` only checks that the
+# targets build and their seeds pass.
+FUZZ_SECONDS ?= 120
+FUZZ_SMOKE_SECONDS ?= 5
+# Browser tests and the Windows syntax checks gain nothing from a sanitizer build.
+SAN_EXCLUDE = page_tests|windows_compiles
 
-.PHONY: all build deps demo test clean
+.PHONY: all build deps demo test test-asan test-tsan fuzz fuzz-build fuzz-smoke clean
 
 all: build
 
@@ -18,6 +24,34 @@ demo: deps build
 
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-asan
+	$(MAKE) test-tsan
+	$(MAKE) fuzz-smoke
+
+# The C++ suites again under AddressSanitizer + UndefinedBehaviorSanitizer, and
+# under ThreadSanitizer; any report fails the run.
+test-asan:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHALYARD_SANITIZE=address
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) -E '$(SAN_EXCLUDE)'
+
+test-tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DHALYARD_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --output-on-failure -j $(JOBS) -E '$(SAN_EXCLUDE)'
+
+fuzz-build:
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALYARD_FUZZ=ON -DHALYARD_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzzers.sh build-fuzz
+
+fuzz-smoke: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS) bash scripts/run-fuzzers.sh build-fuzz
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "aurora/framing.h"
 #include "aurora/messages.h"
 #include "base/log.h"
 #include "base/settings.h"
@@ -62,32 +63,17 @@ void deliver(const std::string& line)
 // dropped with the connection.
 void readLines(platform::TcpStream& stream)
 {
-    std::string buffer;
+    LineFramer framer(maxLineBytes);
     char chunk[readBufferBytes];
+    auto onLine = [](std::string_view line) {
+        base::raw("<", line);
+        deliver(std::string(line));
+    };
     for (;;) {
         auto n = stream.read(chunk, sizeof chunk);
         if (!n || *n == 0)
             return;
-        size_t scanFrom = buffer.size();
-        buffer.append(chunk, *n);
-        size_t start = 0;
-        for (;;) {
-            size_t nl = buffer.find('\n', scanFrom);
-            if (nl == std::string::npos)
-                break;
-            size_t end = nl;
-            while (end > start && (buffer[end - 1] == '\r' || buffer[end - 1] == '\n'))
-                --end;
-            if (end > start) {
-                std::string line = buffer.substr(start, end - start);
-                base::raw("<", line);
-                deliver(line);
-            }
-            start = nl + 1;
-            scanFrom = start;
-        }
-        buffer.erase(0, start);
-        if (buffer.size() > maxLineBytes)
+        if (!framer.feed(std::string_view(chunk, *n), onLine))
             return;
     }
 }
