@@ -51,10 +51,16 @@ export function tempDir(tag) {
 
 // The real program on a free page port, in its own home so it never touches the
 // user's configuration. `restart()` starts it again on the same port and home.
-export async function startHalyard(args, { port, home } = {}) {
+// `configure(configDir)` may place files in the configuration folder first.
+export async function startHalyard(args, { port, home, configure } = {}) {
   port = port || (await freePort());
   home = home || tempDir('home');
   const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, 'config') };
+  if (configure) {
+    const configDir = path.join(home, 'config', 'Halyard');
+    fs.mkdirSync(configDir, { recursive: true });
+    configure(configDir);
+  }
   const child = spawn(BIN, ['-nobrowser', '-http', String(port), ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let out = '';
   child.stdout.on('data', (d) => { out += d; });

@@ -1,0 +1,37 @@
+// The board on the program's own demo traffic. Demo mode listens on a fixed
+// port, so this file never runs two demo programs at once.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openBrowser, readBoard, readStrip, skipReason, startHalyard, track, waitFor } from './support.mjs';
+
+const skip = skipReason() || false;
+
+test('demo traffic fills the board', { skip }, async (t) => {
+  const cleanup = track(t);
+  const h = await startHalyard(['-mock']);
+  cleanup(() => h.removeHome());
+  cleanup(() => h.stop());
+  const { page, errors, close } = await openBrowser();
+  cleanup(close);
+  await page.goto(h.url + '/');
+  await waitFor('demo strips', async () => {
+    const b = await readBoard(page);
+    return b.stnSub === 'AURORA LIVE' && b.bays.pending.count + b.bays.seq.count >= 4;
+  }, 30000);
+  const board = await readBoard(page);
+  assert.equal(board.stnName, 'EGLL_TWR');
+  assert.equal(board.atis, 'D');
+  assert.match(board.qnh, /^Q\d{3,4}$/);
+  const all = Object.values(board.bays).flatMap((b) => b.strips);
+  for (const cs of ['BAW123', 'VIR12', 'RYR668']) assert.ok(all.includes(cs), cs + ' on the board');
+  assert.ok(!all.includes('GWAZM'), 'not this airport\'s traffic');
+  const vir = await readStrip(page, 'VIR12');
+  assert.equal(vir.cells.ty.split(' ')[0], 'B789/H');
+  assert.equal(vir.cells.st, 'D12');
+  assert.match(vir.cells.rm, /KJFK$/);
+  const ryr = await readStrip(page, 'RYR668');
+  assert.ok(ryr.classes.includes('arr'));
+  assert.ok(ryr.classes.includes('na'), 'released in the demo: nobody has it');
+  assert.deepEqual(errors, []);
+  assert.equal(await page.evaluate(() => __e.length), 0);
+});
