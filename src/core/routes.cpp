@@ -1,8 +1,18 @@
 #include "core/routes.h"
 
+#include "launcher/routes.h"
 #include "platform/system.h"
 #include "server/http.h"
+#include "server/api_ac.h"
+#include "server/api_cmd.h"
+#include "server/api_ctrls.h"
+#include "server/api_nearby.h"
+#include "server/api_path.h"
+#include "server/events_route.h"
+#include "server/positions_route.h"
 #include "server/pages.h"
+#include "server/route_sids.h"
+#include "updater/routes.h"
 
 namespace core {
 
@@ -16,28 +26,28 @@ struct Route {
 // In this order; matched exactly except "/maps/" (prefix) and "/" (the rest).
 // Routes whose subsystem is not built yet answer the plain 404 reply.
 const Route routes[] = {
-    {"/events", server::notFound},
-    {"/sids.json", server::notFound},
+    {"/events", server::routeEvents},
+    {"/sids.json", server::routeSids},
     {"/profiles.json", server::routeProfiles},
     {"/logo.png", server::routeLogo},
     {"/maps/", server::routeMaps},
-    {"/api/path", server::notFound},
-    {"/api/ac", server::notFound},
-    {"/api/nearby", server::notFound},
-    {"/api/ctrls", server::notFound},
-    {"/api/cmd", server::notFound},
+    {"/api/path", server::routePath},
+    {"/api/ac", server::routeAc},
+    {"/api/nearby", server::routeNearby},
+    {"/api/ctrls", server::routeCtrls},
+    {"/api/cmd", server::routeCmd},
     {"/ping", server::routePing},
-    {"/launcher/start", server::notFound},
-    {"/api/positions", server::notFound},
-    {"/launcher/staff", server::notFound},
-    {"/launcher/update", server::notFound},
-    {"/launcher/update/check", server::notFound},
-    {"/launcher/update/apply", server::notFound},
-    {"/launcher/status", server::notFound},
-    {"/launcher/firewall", server::notFound},
-    {"/launcher/hb", server::notFound},
-    {"/launcher/bye", server::notFound},
-    {"/launcher/stop", server::notFound},
+    {"/launcher/start", launcher::launcherStart},
+    {"/api/positions", server::routePositions},
+    {"/launcher/staff", launcher::launcherStaff},
+    {"/launcher/update", updater::updateHandler},
+    {"/launcher/update/check", updater::updateHandler},
+    {"/launcher/update/apply", updater::updateHandler},
+    {"/launcher/status", launcher::launcherStatus},
+    {"/launcher/firewall", launcher::launcherFirewall},
+    {"/launcher/hb", launcher::launcherHb},
+    {"/launcher/bye", launcher::launcherBye},
+    {"/launcher/stop", launcher::launcherStop},
     {"/board", server::routeBoard},
     {"/", server::routeRoot},
 };
