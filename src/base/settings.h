@@ -20,6 +20,9 @@ inline constexpr int defaultPollSeconds = 4;
 inline constexpr int minPollSeconds = 2;
 inline constexpr const char* loopbackHost = "127.0.0.1";
 inline constexpr const char* defaultAirport = "EGLL";
+// SHA-256 of the staff password that unlocks the launcher's demo mode, in
+// lower-case hexadecimal. Only the digest is ever held; the password is not.
+inline constexpr const char* defaultStaffDigest = "6049375c1a6af3b0072aa9407c038d593c2bbc8c8cf8299cc2b0d11d5d3e3716";
 
 struct Settings {
     int pagePort = defaultPagePort;
@@ -36,6 +39,7 @@ struct Settings {
     bool started = false;
     bool external = false; // the launcher started the board for other devices
     std::filesystem::path configDir;
+    std::string staffDigest = defaultStaffDigest; // 64 lower-case hex characters
 };
 
 Settings settings();

@@ -1,5 +1,6 @@
 #include "core/serve.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,9 +35,8 @@ bool splitAddress(const std::string& address, std::string& host, int& port)
     }
 }
 
-} // namespace
-
-base::Status serveOn(const std::string& address)
+// A fresh server with the route table, bound to address but not yet serving.
+base::Result<std::shared_ptr<httplib::Server>> bindServer(const std::string& address)
 {
     std::string host;
     int port = 0;
@@ -60,12 +60,71 @@ base::Status serveOn(const std::string& address)
             return base::fail(probe.error());
         return base::fail("listen tcp " + address + ": bind failed");
     }
+    return svr;
+}
+
+// Starts serving a bound server in the background. The server only closes its
+// socket on stop() once it runs, so this waits for that moment: a move that
+// follows at once must be able to let the port go.
+void serveInBackground(const std::shared_ptr<httplib::Server>& svr)
+{
+    std::thread([svr] { svr->listen_after_bind(); }).detach();
+    for (int i = 0; i < 200 && !svr->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+int portOf(const std::string& address)
+{
+    std::string host;
+    int port = -1;
+    return splitAddress(address, host, port) ? port : -1;
+}
+
+} // namespace
+
+base::Status serveOn(const std::string& address)
+{
+    auto svr = bindServer(address);
+    if (!svr)
+        return base::fail(svr.error());
     {
         std::lock_guard lock(listenerLock);
-        current = svr;
+        current = *svr;
         currentAddress = address;
     }
-    std::thread([svr] { svr->listen_after_bind(); }).detach();
+    serveInBackground(*svr);
+    return base::Status::ok();
+}
+
+base::Status moveServing(const std::string& address)
+{
+    std::lock_guard lock(listenerLock);
+    auto fresh = bindServer(address);
+    if (!fresh && current && portOf(currentAddress) == portOf(address)) {
+        // Our own listener holds the port (a move to all interfaces on the same
+        // port): let it go, try again, and take the old address back on failure.
+        std::string oldAddress = currentAddress;
+        current->stop();
+        current.reset();
+        currentAddress.clear();
+        fresh = bindServer(address);
+        if (!fresh) {
+            if (auto back = bindServer(oldAddress)) {
+                current = *back;
+                currentAddress = oldAddress;
+                serveInBackground(*back);
+            }
+            return base::fail(fresh.error());
+        }
+    }
+    if (!fresh)
+        return base::fail(fresh.error()); // the current listener stays as it was
+    auto old = std::move(current);
+    current = *fresh;
+    currentAddress = address;
+    serveInBackground(*fresh);
+    if (old)
+        old->stop();
     return base::Status::ok();
 }
 

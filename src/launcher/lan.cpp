@@ -1,8 +1,23 @@
 #include "launcher/lan.h"
 
+#include "base/settings.h"
+#include "platform/net.h"
+
 namespace launcher {
 
-// Not built yet.
-std::vector<std::string> lanAddrs() { return {}; }
+std::vector<std::string> lanAddrs() { return platform::lanPageLinks(base::settings().pagePort); }
+
+std::vector<IfAddr> ifaceAddrs()
+{
+    int port = base::settings().pagePort;
+    auto links = platform::lanLinks(platform::defaultRouteSource(), platform::interfaceAddresses(), port);
+    std::optional<std::string> first;
+    if (!links.empty())
+        first = links.front();
+    std::vector<IfAddr> out;
+    for (auto& l : platform::interfaceLinks(platform::interfaceAddresses(), first, port))
+        out.push_back(IfAddr{std::move(l.name), std::move(l.url), l.main});
+    return out;
+}
 
 } // namespace launcher

@@ -1,0 +1,59 @@
+#ifndef _WIN32
+#error "browser_windows.cpp is for Windows only"
+#endif
+#include "platform/browser.h"
+
+#include "platform/system.h"
+
+namespace platform {
+
+namespace {
+
+std::filesystem::path systemProgram(const char* name)
+{
+    std::string root = env("SystemRoot");
+    if (root.empty())
+        return std::filesystem::path(name);
+    return std::filesystem::path(root) / "System32" / name;
+}
+
+} // namespace
+
+std::filesystem::path findBrowser()
+{
+    for (const auto& candidate : windowsBrowserCandidates([](const char* v) { return env(v); })) {
+        std::error_code ec;
+        std::filesystem::path p(candidate);
+        if (std::filesystem::exists(p, ec))
+            return p;
+    }
+    return {};
+}
+
+std::shared_ptr<Process> appWindow(const std::string& address, const std::filesystem::path& profileFolder,
+                                   const std::string& size, bool maximised)
+{
+    auto browser = findBrowser();
+    if (browser.empty())
+        return nullptr;
+    auto p = Process::start(browser, appWindowArgs(address, profileFolder.string(), size, maximised));
+    return p ? *p : nullptr;
+}
+
+void openURLFallback(const std::string& address)
+{
+    (void)launch(systemProgram("rundll32.exe"), {"url.dll,FileProtocolHandler", address});
+}
+
+void killProfile(const std::filesystem::path& profileFolder)
+{
+    auto powershell = findOnPath("powershell.exe");
+    if (powershell.empty())
+        powershell = systemProgram("WindowsPowerShell\\v1.0\\powershell.exe");
+    std::string name = profileFolder.filename().string();
+    (void)run(powershell, {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden", "-Command",
+                           killProfileCommand(name)},
+              StartOptions{.hidden = true});
+}
+
+} // namespace platform

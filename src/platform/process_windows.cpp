@@ -1,0 +1,142 @@
+#ifndef _WIN32
+#error "process_windows.cpp is for Windows only"
+#endif
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include "platform/system.h"
+
+namespace platform {
+
+namespace {
+
+std::wstring widen(const std::string& s)
+{
+    if (s.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+// Quotes one argument the way the C runtime's command-line parser reads it back,
+// so each argument arrives as exactly one argument whatever it holds.
+void appendQuoted(std::wstring& line, const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    for (size_t i = 0;; ++i) {
+        size_t backslashes = 0;
+        while (i < arg.size() && arg[i] == L'\\') {
+            ++i;
+            ++backslashes;
+        }
+        if (i == arg.size()) {
+            line.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (arg[i] == L'"') {
+            line.append(backslashes * 2 + 1, L'\\');
+            line += L'"';
+        } else {
+            line.append(backslashes, L'\\');
+            line += arg[i];
+        }
+    }
+    line += L'"';
+}
+
+std::string lastErrorText(const char* step)
+{
+    return std::string(step) + ": system error " + std::to_string(GetLastError());
+}
+
+} // namespace
+
+base::Result<std::shared_ptr<Process>> Process::start(const std::filesystem::path& program,
+                                                      const std::vector<std::string>& args, StartOptions options)
+{
+    std::wstring exe = program.wstring();
+    std::wstring line;
+    appendQuoted(line, exe);
+    for (const auto& a : args) {
+        line += L' ';
+        appendQuoted(line, widen(a));
+    }
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    DWORD flags = options.hidden ? CREATE_NO_WINDOW : 0;
+    // The application name is given, so the program is never looked up through the
+    // command line's first word.
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si, &pi))
+        return base::fail(lastErrorText(("start " + program.string()).c_str()));
+    CloseHandle(pi.hThread);
+    return std::make_shared<Process>(reinterpret_cast<std::intptr_t>(pi.hProcess),
+                                     static_cast<std::int64_t>(pi.dwProcessId));
+}
+
+Process::~Process() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+int Process::wait()
+{
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    WaitForSingleObject(h, INFINITE);
+    std::lock_guard lock(lock_);
+    DWORD code = 0;
+    if (!ended_ && GetExitCodeProcess(h, &code))
+        exitCode_ = static_cast<int>(code);
+    ended_ = true;
+    return exitCode_;
+}
+
+bool Process::running()
+{
+    std::lock_guard lock(lock_);
+    if (ended_)
+        return false;
+    return WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), 0) == WAIT_TIMEOUT;
+}
+
+void Process::kill()
+{
+    std::lock_guard lock(lock_);
+    // The handle keeps the process object alive, so it cannot name another process.
+    if (!ended_)
+        TerminateProcess(reinterpret_cast<HANDLE>(handle_), 1);
+}
+
+std::filesystem::path findOnPath(std::string_view name)
+{
+    if (name.empty())
+        return {};
+    std::string path = env("PATH");
+    std::string base(name);
+    std::vector<std::string> names{base};
+    if (base.find('.') == std::string::npos)
+        names = {base + ".exe", base};
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(';', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string dir = path.substr(start, end - start);
+        start = end + 1;
+        if (dir.empty())
+            continue;
+        for (const auto& n : names) {
+            std::error_code ec;
+            std::filesystem::path candidate = std::filesystem::path(widen(dir)) / widen(n);
+            if (std::filesystem::is_regular_file(candidate, ec))
+                return candidate;
+        }
+    }
+    return {};
+}
+
+} // namespace platform
