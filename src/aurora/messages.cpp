@@ -50,21 +50,24 @@ bool isStation(std::string_view s)
 
 bool isAltLabel(std::string_view v)
 {
-    static const char* words[] = {"T/G", "S/G", "L/A", "VFR", "VIS", "T&G", "S&G", "LAPP", "LPASS", "-1", "-2", "-3"};
+    // Empty clears the label; "5A" is thousands of feet; the words are Aurora's
+    // own label texts; numbers run from the codes -1..-3 (APP, LND, GA) up to
+    // 60000 ft, written with at most five digits.
+    static const char* words[] = {"T/G", "S/G", "L/A", "VFR", "VIS", "T&G", "S&G", "LAPP", "LPASS"};
     if (v.empty())
-        return true; // clears the label
+        return true;
     for (const char* w : words)
         if (v == w)
             return true;
-    if (allOf(v, isDigit)) {
-        // Levels (080, 350) and altitudes up to 60000 feet.
-        if (v.size() > 5)
-            return false;
-        return std::atoi(std::string(v).c_str()) <= 60000;
-    }
     if (v.size() >= 2 && v.size() <= 4 && v.back() == 'A')
         return allOf(v.substr(0, v.size() - 1), isDigit);
-    return false;
+    std::string_view digits = v.front() == '-' ? v.substr(1) : v;
+    if (digits.empty() || digits.size() > 5 || !allOf(digits, isDigit))
+        return false;
+    int n = std::atoi(std::string(digits).c_str());
+    if (v.front() == '-')
+        n = -n;
+    return n >= -3 && n <= 60000;
 }
 
 bool isWaypointLabel(std::string_view v)
@@ -331,10 +334,16 @@ std::vector<ControllerEntry> readControllers(std::string_view reply)
         std::string t = base::trim(parts[i]);
         if (t.empty())
             continue;
-        auto colon = t.find(':');
+        // The frequency follows the last ":"; a leading ":" names no station, so
+        // the element stays whole (and then fails the station rule).
+        auto colon = t.rfind(':');
         ControllerEntry e;
-        e.station = base::trim(std::string_view(t).substr(0, colon));
-        e.frequency = colon == std::string::npos ? std::string() : base::trim(std::string_view(t).substr(colon + 1));
+        if (colon == std::string::npos || colon == 0) {
+            e.station = t;
+        } else {
+            e.station = base::trim(std::string_view(t).substr(0, colon));
+            e.frequency = base::trim(std::string_view(t).substr(colon + 1));
+        }
         out.push_back(std::move(e));
     }
     return out;

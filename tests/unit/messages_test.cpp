@@ -166,6 +166,13 @@ TEST(Messages, Controllers)
     EXPECT_EQ(c[1].frequency, "129430");
     EXPECT_EQ(c[2].station, "X");
     EXPECT_EQ(c[2].frequency, "");
+    // The frequency follows the last colon; a leading colon leaves the element whole.
+    auto d = readControllers("#ATC;A:B:18500;:121700");
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].station, "A:B");
+    EXPECT_EQ(d[0].frequency, "18500");
+    EXPECT_EQ(d[1].station, ":121700");
+    EXPECT_EQ(d[1].frequency, "");
 }
 
 TEST(Messages, NameRules)
@@ -182,9 +189,9 @@ TEST(Messages, NameRules)
 
 TEST(Messages, LabelValues)
 {
-    for (const char* ok : {"", "0", "080", "350", "60000", "5A", "125A", "T/G", "LPASS", "-1", "-3"})
+    for (const char* ok : {"", "0", "080", "350", "60000", "5A", "125A", "T/G", "LPASS", "-1", "-3", "-0", "-03"})
         EXPECT_TRUE(isAltLabel(ok)) << ok;
-    for (const char* no : {"60001", "A", "1234A", "-4", "35 0", "FL350", "350;X"})
+    for (const char* no : {"60001", "A", "1234A", "-4", "35 0", "FL350", "350;X", "-", "--1", "-A", "100000", "vfr"})
         EXPECT_FALSE(isAltLabel(no)) << no;
     for (const char* ok : {"", "LAM", "H270", "BPK 7F", "ABCDEFGHIJKL", "27L/R-1"})
         EXPECT_TRUE(isWaypointLabel(ok)) << ok;
