@@ -22,7 +22,11 @@ async function liveSetup(t, { configure, peerSetup } = {}) {
   return { peer, h, ...b, restart: async () => { h = await h.restart(); return h; } };
 }
 
-const stripsOf = (board) => Object.fromEntries(Object.entries(board.bays).map(([k, v]) => [k, v.strips]));
+// The strips of the given aircraft, per bay. A fresh page starts with sample
+// strips in its store, which the feed merge leaves to the strip-lifetime rules.
+const stripsOf = (board, names) =>
+  Object.fromEntries(Object.entries(board.bays).map(([k, v]) => [k, v.strips.filter((cs) => names.includes(cs))]));
+const feedIn = (board, bay, names) => stripsOf(board, names)[bay] || [];
 
 test('a live board shows Aurora\'s traffic in its bays', { skip }, async (t) => {
   const s = await liveSetup(t, {
@@ -35,9 +39,13 @@ test('a live board shows Aurora\'s traffic in its bays', { skip }, async (t) => 
   });
   const { page, peer, h, errors } = s;
   await page.goto(h.url + '/board');
-  await waitFor('live strips', async () => (await readBoard(page)).bays.pending.count === 2 && (await readBoard(page)).stnSub === 'AURORA LIVE');
+  const names = () => [...peer.traffic.keys()];
+  await waitFor('live strips', async () => {
+    const b = await readBoard(page);
+    return feedIn(b, 'pending', names()).length === 2 && b.stnSub === 'AURORA LIVE';
+  });
   const board = await readBoard(page);
-  assert.deepEqual(stripsOf(board), {
+  assert.deepEqual(stripsOf(board, names()), {
     pending: ['BAW123', 'EZY45'], cleared: [], push: [], taxi: [], rwy: [], airborne: [], seq: ['VIR9'], hold: [],
   });
   assert.equal(board.stnName, 'EGLL_TWR');
@@ -64,6 +72,7 @@ test('a live board shows Aurora\'s traffic in its bays', { skip }, async (t) => 
   // A new aircraft joins at the bottom of its bay; the squawk warning follows Aurora.
   peer.add('RYR7', { sq: '2000', assr: '5301', asm: 'EGLL_TWR' });
   await waitFor('the new strip', async () => (await readBoard(page)).bays.pending.strips.at(-1) === 'RYR7');
+  assert.equal((await readBoard(page)).bays.pending.count, (await readBoard(page)).bays.pending.strips.length);
   assert.ok((await readStrip(page, 'RYR7')).classes.includes('sqbad'));
 
   // A stream message that is not a State changes nothing and raises no error.
@@ -88,20 +97,22 @@ test('a lost Aurora, a restarted program and a reload', { skip }, async (t) => {
   });
   const { page, peer, errors } = s;
   let h = s.h;
+  const names = ['BAW1', 'EZY2'];
   await page.goto(h.url + '/board');
-  await waitFor('live strips', async () => (await readBoard(page)).bays.pending.count === 2);
+  await waitFor('live strips', async () => feedIn(await readBoard(page), 'pending', names).length === 2);
 
   // The controller's order and a highlight live only in the page's store.
-  await page.evaluate(() => { cur().strips.reverse(); cur().strips[0].hl = 'p'; render(); });
+  await page.evaluate(() => { cur().strips.reverse(); cur().strips.find((x) => x.cs === 'EZY2').hl = 'p'; render(); });
   const ids = await page.evaluate(() => cur().strips.map((x) => x.id + x.cs).join());
 
   // Aurora goes away: the footer says so and the banner explains.
   const port = peer.port;
   await peer.close();
   await waitFor('NO AURORA', async () => (await readBoard(page)).stnSub === 'NO AURORA', 20000);
-  assert.equal(await page.isVisible('#connWarn'), true);
+  // The link's error text comes with its first failed reconnection.
+  await waitFor('the warning banner', () => page.isVisible('#connWarn'), 20000);
   assert.match(await page.textContent('#connWarn'), /In Aurora check 3rd party software mode is on/);
-  assert.deepEqual((await readBoard(page)).bays.pending.strips, ['EZY2', 'BAW1'], 'the last strips stay');
+  assert.deepEqual(feedIn(await readBoard(page), 'pending', names), ['EZY2', 'BAW1'], 'the last strips stay');
 
   // Aurora back on the same port: live again, banner gone.
   const peer2 = new AuroraPeer();
@@ -152,7 +163,7 @@ test('profiles from the configuration folder', { skip }, async (t) => {
   await page.goto(h.url + '/board');
   await waitFor('the WIDE layout with live strips', async () => {
     const b = await readBoard(page);
-    return b.bays.pendarr?.count === 1 && b.bays.pending.count === 1;
+    return feedIn(b, 'pendarr', ['VIR2']).length === 1 && feedIn(b, 'pending', ['BAW1']).length === 1;
   });
   const board = await readBoard(page);
   assert.deepEqual(Object.keys(board.bays), ['pending', 'taxi', 'rwy', 'airborne', 'pendarr']);
@@ -160,11 +171,11 @@ test('profiles from the configuration folder', { skip }, async (t) => {
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--dep-bg').trim()), '#BCC6F4');
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--dep-edge').trim()), '#1550B0');
   // Bay colours paint plain strips only.
-  await page.evaluate(() => { cur().strips.find((x) => x.cs === 'BAW1').bay = 'taxi'; render(); });
-  const bg = await page.$eval('[data-zone="taxi"] .strip .st', (el) => getComputedStyle(el).backgroundColor);
-  assert.equal(bg, 'rgb(235, 165, 131)');
+  const id = await page.evaluate(() => { const x = cur().strips.find((x) => x.cs === 'BAW1'); x.bay = 'taxi'; render(); return x.id; });
+  const stand = `[data-zone="taxi"] .strip[data-id="${id}"] .st`;
+  assert.equal(await page.$eval(stand, (el) => getComputedStyle(el).backgroundColor), 'rgb(235, 165, 131)');
   await page.evaluate(() => { cur().strips.find((x) => x.cs === 'BAW1').hl = 'b'; render(); });
-  assert.equal(await page.$eval('[data-zone="taxi"] .strip .st', (el) => getComputedStyle(el).backgroundColor), 'rgb(31, 191, 99)');
+  assert.equal(await page.$eval(stand, (el) => getComputedStyle(el).backgroundColor), 'rgb(31, 191, 99)');
 
   // A broken profiles file: the built-in profiles are served and the page keeps EGLL.
   fs.writeFileSync(path.join(h.home, 'config', 'Halyard', 'profiles.json'), '{');
@@ -173,5 +184,5 @@ test('profiles from the configuration folder', { skip }, async (t) => {
   await waitFor('the EGLL layout', async () => (await page.evaluate(() => PNOW)) === 'EGLL' &&
     (await page.evaluate(() => Object.keys(PROFILES).join())) === 'EGLL,EGNX');
   assert.deepEqual(Object.keys((await readBoard(page)).bays), ['pending', 'cleared', 'push', 'taxi', 'rwy', 'airborne', 'seq', 'hold']);
-  await waitFor('live strips', async () => (await readBoard(page)).bays.seq.count === 1);
+  await waitFor('live strips', async () => feedIn(await readBoard(page), 'seq', ['VIR2']).length === 1);
 });
