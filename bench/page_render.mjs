@@ -1,6 +1,7 @@
 // Benchmark of the board page in headless Chromium: one render() with 10, 100
 // and 300 strips on the board, and one applyFeed of a State with 200 strips.
-// Goal: a 200-strip board is drawn within one 60 Hz frame (16 ms).
+// Goal: a 200-strip board is drawn within one 60 Hz frame (16 ms). The "render N"
+// cases rebuild every bay; bays whose markup did not change are normally kept.
 //
 // Usage: node bench/page_render.mjs [runs]
 // Prints the median and the slowest of the runs, in milliseconds. "sync" is the
@@ -65,8 +66,13 @@ try {
     const out = {};
     for (const n of [10, 100, 300]) {
       const list = Array.from({ length: n }, (_, i) => strip(i));
-      out['render ' + n] = await measure(() => { cur().strips = list.slice(); }, () => render());
+      out['render ' + n] = await measure(() => { cur().strips = list.slice(); }, () => redrawAll());
     }
+    // The common case: a redraw after which one strip of a bay looks different.
+    const list200 = Array.from({ length: 200 }, (_, i) => strip(i));
+    cur().strips = list200;
+    redrawAll();
+    out['render 200, one strip changed'] = await measure((r) => { list200[r % 200].rem = 'R' + r; }, () => render());
     function feedStrip(i, r) {
       const arr = i % 3 === 2;
       return {
@@ -86,6 +92,14 @@ try {
       (r) => applyFeed(feeds[r]));
     out['applyFeed 200 (update)'] = await measure(() => {}, (r) => applyFeed(feeds[r]));
     out.strips = document.querySelectorAll('#board .strip').length;
+    // How fast this machine is right now: 1000 plain elements, inserted and laid out.
+    out['calibration: 1000 plain divs'] = await measure(() => {}, () => {
+      const d = document.createElement('div');
+      d.innerHTML = '<div>x</div>'.repeat(1000);
+      document.body.appendChild(d);
+      void document.body.offsetHeight;
+      d.remove();
+    });
     return out;
   }, runs);
 

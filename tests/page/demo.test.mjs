@@ -34,4 +34,9 @@ test('demo traffic fills the board', { skip }, async (t) => {
   assert.ok(ryr.classes.includes('na'), 'released in the demo: nobody has it');
   assert.deepEqual(errors, []);
   assert.equal(await page.evaluate(() => __e.length), 0);
+
+  // With the program gone, commands still resolve, saying why they failed.
+  await h.stop();
+  assert.deepEqual(await page.evaluate(() => api('assume', 'BAW123')), { ok: false, error: 'bridge not reachable' });
+  await waitFor('NO AURORA', async () => (await readBoard(page)).stnSub === 'NO AURORA', 10000);
 });

@@ -39,6 +39,14 @@ function safeStripHTML(s) {
   }
 }
 
+// Strip elements are never changed in place: a feature changes the store and
+// calls render(), which is also what keeps unchanged bays from being rebuilt.
+// After touching strip elements some other way, call redrawAll().
+function redrawAll() {
+  Object.keys(zoneEls).forEach(function (k) { zoneEls[k].__html = null; });
+  render();
+}
+
 function render() {
   try {
     var b = cur();
@@ -59,7 +67,13 @@ function render() {
       Object.keys(zoneEls).forEach(function (k) {
         var list = byBay[k], zone = zoneEls[k], bay = bayEls[k];
         zone.classList.toggle('tgt', !!selected && selected.bay !== k);
-        zone.innerHTML = list.map(safeStripHTML).join('');
+        var html = list.map(safeStripHTML).join('');
+        // A feed event usually changes few strips: bays whose markup is the same
+        // keep their elements (and the browser its layout of them).
+        if (zone.__html !== html) {
+          zone.innerHTML = html;
+          zone.__html = html;
+        }
         bay.querySelector('[data-cnt]').textContent = String(list.length);
         bay.querySelector('[data-ord]').hidden = list.length <= 3;
         bay.querySelector('[data-rcl]').title = rcl;
