@@ -130,7 +130,7 @@ function timerHTML(base, kind, xt, now) {
   var el = now - base;
   var keep = kind === 'arr' ? XKEEP : keepMs();
   return '<span class="tm' + (xt ? ' xt' : '') + (el >= keep ? ' done' : '') +
-    '" data-air="' + base + '" data-k="' + kind + '">' + fmtT(el) + '</span>';
+    '" data-air="' + esc(base) + '" data-k="' + kind + '">' + fmtT(el) + '</span>';
 }
 
 function sqHTML(s) {
@@ -146,7 +146,7 @@ function stripClasses(s, now) {
   if (s.sub === 'tr') c.push('tr');
   if (s.ga && s.ga.t && now - s.ga.t < 10000) {
     c.push('gaf');
-    style = ' style="animation-delay:-' + Math.max(0, now - s.ga.t) + 'ms"';
+    style = ' style="animation-delay:-' + Math.max(0, now - Number(s.ga.t)) + 'ms"';
   }
   if (rwyConflict(cur(), s)) c.push('cflt');
   if (s.hl === 'b' || s.hl === 'p') c.push(s.hl);
