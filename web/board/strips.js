@@ -146,7 +146,8 @@ function stripClasses(s, now) {
   if (s.sub === 'tr') c.push('tr');
   if (s.ga && s.ga.t && now - s.ga.t < 10000) {
     c.push('gaf');
-    style = ' style="animation-delay:-' + Math.max(0, now - Number(s.ga.t)) + 'ms"';
+    var d = '-' + Math.max(0, now - Number(s.ga.t)) + 'ms';
+    style = ' style="animation-delay:' + d + ';--gd:' + d + '"';
   }
   if (rwyConflict(cur(), s)) c.push('cflt');
   if (s.hl === 'b' || s.hl === 'p') c.push(s.hl);
