@@ -48,7 +48,7 @@ function isHdgLabel(w) { return /^H\d{3}$/.test(w) || w === 'SAH' || w === 'RWH'
 function applyFeed(f) {
   if (!isObj(f)) return;
   var now = Date.now();
-  // 1. live mode, connection, version, positions
+  // Live mode, connection, version, positions.
   LIVE.on = true;
   setConn(f.connected === true);
   try { connWarn(f); } catch (e) { /* the banner is a courtesy; the merge goes on */ }
@@ -56,7 +56,7 @@ function applyFeed(f) {
   var pos = fList(f.positions);
   if (pos.length) POS = pos;
 
-  // 2.-3. the feed's airport is the one on screen. An event without a usable
+  // The feed's airport is the one on screen. An event without a usable
   // airport (the core has not started) leaves the board that is shown.
   var ap = typeof f.airport === 'string' ? f.airport.trim() : '';
   if (!apOk(ap)) ap = S.ap;
@@ -64,12 +64,12 @@ function applyFeed(f) {
   S.ap = ap;
   var board = S.d[ap];
 
-  // 4. runways in use; empty lists keep what the board had
+  // Runways in use; empty lists keep what the board had.
   var dr = fList(f.depRwys), ar = fList(f.arrRwys);
   if (dr.length) { board.depRwys = dr; board.rwy = dr[0]; }
   if (ar.length) board.arrRwys = ar;
 
-  // 5.-7. strips. Before the server's first traffic list "strips" is null: the
+  // Strips. Before the server's first traffic list "strips" is null: the
   // strips of the board then stay as they are.
   if (Array.isArray(f.strips)) {
     var seen = new Set();
@@ -95,13 +95,13 @@ function applyFeed(f) {
     hook('leftFeed', board, seen);
   }
 
-  // 8. airport data
+  // Airport data.
   board.station = fText(f.station);
   board.atis = fText(f.atis) || '-';
   board.qnh = fNum(f.qnh);
   board.metar = fText(f.metar);
 
-  // 9.
+  // The selection goes with its strip.
   if (sel !== null && !find(sel)) sel = null;
   render();
 }
@@ -114,7 +114,7 @@ function newFeedStrip(x, board) {
   };
 }
 
-// One feed strip x into its record s (steps 5.2 to 5.17 of the merge).
+// Merges one feed strip x into its record s.
 function mergeStrip(s, x, board, ap, now, isNew) {
   if (s.man) {
     hook('linkManual', s, x, board);
