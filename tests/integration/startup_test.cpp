@@ -152,3 +152,29 @@ TEST(Startup, RawLogIsLeftAloneWithoutTheCoreOrWithNoraw)
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(h.readFile("aurora-raw.log"), "earlier run\n");
 }
+
+TEST(Startup, RawLogStartsAfreshAtTheFirstExchange)
+{
+    AuroraPeer peer;
+    peer.answer("#TR", "#TR");
+    HalyardProcess::Options o;
+    o.args = {"-nobrowser", "-airport", "EGLL", "-poll", "2", "-aurora-port", std::to_string(peer.port())};
+    HalyardProcess h(o);
+    std::filesystem::create_directories(h.configDir());
+    std::ofstream(h.configDir() / "aurora-raw.log") << "earlier run\n";
+    ASSERT_TRUE(h.waitReady());
+    ASSERT_TRUE(peer.waitForLine("#TR", std::chrono::seconds(15)));
+    std::string raw;
+    for (int i = 0; i < 100 && raw.find(" < #TR") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+        raw = h.readFile("aurora-raw.log");
+    }
+    EXPECT_EQ(raw.find("earlier run"), std::string::npos);
+    EXPECT_NE(raw.find(" > #TR\n"), std::string::npos) << raw;
+    EXPECT_NE(raw.find(" < #TR\n"), std::string::npos) << raw;
+    // "hh:mm:ss.mmm > #TR": the raw log's own time stamp with milliseconds.
+    ASSERT_GE(raw.size(), 13u);
+    EXPECT_EQ(raw[2], ':');
+    EXPECT_EQ(raw[8], '.');
+    EXPECT_EQ(raw[12], ' ');
+}
