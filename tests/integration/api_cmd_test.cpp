@@ -258,8 +258,7 @@ TEST(ApiCmdEvents, ReadBackAmendsTheStripOnTheEventStream)
     replies.line("#FP;BAW123",
                  "#FP;BAW123;EGLL;EGKK;;1200;A320;M;I;S;X;F350;N0450;0100;0200;DVR L9;");
     replies.line("#TRPOS;BAW123", "#TRPOS;BAW123;270;268;0;0;51.47;-0.45;2000;2000;;;x;;;1;0;0;512;1;;0;");
-    // A long poll interval, so an event carrying the new labels can only come from the command.
-    HalyardProcess h({"-nobrowser", "-airport", "EGLL", "-poll", "60", "-aurora-port", std::to_string(peer.port())});
+    HalyardProcess h({"-nobrowser", "-airport", "EGLL", "-poll", "2", "-aurora-port", std::to_string(peer.port())});
     ASSERT_TRUE(h.waitReady());
 
     std::mutex m;
@@ -287,18 +286,24 @@ TEST(ApiCmdEvents, ReadBackAmendsTheStripOnTheEventStream)
         return false;
     };
     bool haveStrip = waitFor("\"cs\":\"BAW123\"", 15s);
+    EXPECT_TRUE(haveStrip) << "the poll put no strip on the stream";
     if (haveStrip) {
         replies.line("#LBALT;BAW123;5A", "#LBALT;BAW123;5A");
-        replies.line("#TRPOS;BAW123", "#TRPOS;BAW123;270;268;0;0;51.47;-0.45;2000;2000;;5A;x;;;1;0;0;512;1;;0;");
+        // Only one position reply carries the new label; every other (the polls')
+        // reads the old one. When the read-back got it, "5A" on the stream can
+        // only come from the amendment. A poll may slip in first and take it: try again.
         auto c = patientClient(h.port());
-        auto r = postCmd(*c, R"({"op":"alt","cs":"BAW123","value":"5a"})");
-        EXPECT_EQ(r.json["now"]["cfl"], "5A");
+        json now;
+        auto gotIt = [&] { return now.is_object() && now["cfl"] == "5A"; };
+        for (int attempt = 0; attempt < 3 && !gotIt(); ++attempt) {
+            replies.once("#TRPOS;BAW123",
+                         "#TRPOS;BAW123;270;268;0;0;51.47;-0.45;2000;2000;;5A;x;;;1;0;0;512;1;;0;");
+            now = postCmd(*c, R"({"op":"alt","cs":"BAW123","value":"5a"})").json["now"];
+        }
+        EXPECT_TRUE(gotIt()) << now;
         EXPECT_TRUE(waitFor("\"cfl\":\"5A\"", 5s));
     }
     stop = true;
     h.kill();
     reader.join();
-    if (!haveStrip)
-        GTEST_SKIP() << "no strip reached the event stream (poll not built in this build): " << stream.substr(0, 600)
-                     << "\n" << h.output();
 }

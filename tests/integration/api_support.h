@@ -29,11 +29,18 @@ public:
         std::lock_guard l(m_);
         heads_[head] = reply;
     }
+    // Answers the next such line with this reply, then falls back to the others.
+    void once(const std::string& command, const std::string& reply)
+    {
+        std::lock_guard l(m_);
+        once_[command] = reply;
+    }
     void clear()
     {
         std::lock_guard l(m_);
         exact_.clear();
         heads_.clear();
+        once_.clear();
         // The poll's own questions get quick answers, so no request waits behind
         // a poll that is timing out.
         heads_["#TR"] = "#TR;";
@@ -52,6 +59,11 @@ private:
     std::optional<std::string> reply(const std::string& l)
     {
         std::lock_guard lock(m_);
+        if (auto it = once_.find(l); it != once_.end()) {
+            std::string r = it->second + "\r\n";
+            once_.erase(it);
+            return r;
+        }
         if (auto it = exact_.find(l); it != exact_.end())
             return it->second.empty() ? std::nullopt : std::optional(it->second + "\r\n");
         if (auto it = heads_.find(l.substr(0, l.find(';'))); it != heads_.end())
@@ -59,7 +71,7 @@ private:
         return std::nullopt;
     }
     std::mutex m_;
-    std::map<std::string, std::string> exact_, heads_;
+    std::map<std::string, std::string> exact_, heads_, once_;
 };
 
 // Lines the peer received after the first `from` of them.
