@@ -1,0 +1,137 @@
+// tests/integration/board_sky.h: a scripted Aurora for the board feed tests. The
+// test sets the traffic, plans and positions; the sky answers by head and keeps
+// the time of every request so cache ages and the slower part can be checked.
+#pragma once
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/aurora_peer.h"
+
+class Sky {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Request {
+        std::string line;
+        Clock::time_point at;
+    };
+
+    // A plan in Aurora's field order: dep, dest, altn, eobt, type, wake, rules,
+    // flight type, equipment, cruise, speed, two times, route, remarks.
+    static std::string plan(const std::string& cs, const std::string& dep, const std::string& dest,
+                            const std::string& type = "A320")
+    {
+        return "#FP;" + cs + ";" + dep + ";" + dest + ";EGKK;1230;" + type + ";M;I;S;SDE3FGHIRWY/LB1;F350;N0450;0300;0140;" +
+               "DCT " + cs + " DCT;RMK/" + cs + ";";
+    }
+    // 21 position fields; onGround is field 13, the stand field 20.
+    static std::string position(const std::string& cs, bool onGround, const std::string& stand = "")
+    {
+        return "#TRPOS;" + cs + ";270;268;" + (onGround ? "0" : "FL120") + ";" + (onGround ? "0" : "250") +
+               ";51.47;-0.45;2201;2201;CPT;350;;;;" + (onGround ? "1" : "0") + ";0;0;;1;;0;" + stand;
+    }
+
+    void setTraffic(std::vector<std::string> callsigns)
+    {
+        std::lock_guard lock(m_);
+        traffic_ = std::move(callsigns);
+        trafficReply_.reset();
+    }
+    // The whole "#TR" reply as given ("" for silence).
+    void setTrafficReply(std::string reply)
+    {
+        std::lock_guard lock(m_);
+        trafficReply_ = std::move(reply);
+    }
+    void setPlan(const std::string& cs, std::string reply)
+    {
+        std::lock_guard lock(m_);
+        plans_[cs] = std::move(reply);
+    }
+    void setPosition(const std::string& cs, std::string reply)
+    {
+        std::lock_guard lock(m_);
+        positions_[cs] = std::move(reply);
+    }
+    // Adds an aircraft with a plan and a position, at the end of the traffic list.
+    void add(const std::string& cs, const std::string& dep, const std::string& dest, bool onGround)
+    {
+        std::lock_guard lock(m_);
+        traffic_.push_back(cs);
+        plans_[cs] = plan(cs, dep, dest);
+        positions_[cs] = position(cs, onGround, "5" + std::to_string(traffic_.size()));
+    }
+    // Fixed answer for a head ("#ATIS", "#CTRLRWY", "#CONN", "#METAR"); "" for silence.
+    void setFixed(const std::string& head, std::string reply)
+    {
+        std::lock_guard lock(m_);
+        fixed_[head] = std::move(reply);
+    }
+
+    std::vector<Request> requests()
+    {
+        std::lock_guard lock(m_);
+        return requests_;
+    }
+    std::vector<Request> requestsFor(const std::string& line)
+    {
+        std::vector<Request> out;
+        for (auto& r : requests())
+            if (r.line == line)
+                out.push_back(r);
+        return out;
+    }
+    void clearRequests()
+    {
+        std::lock_guard lock(m_);
+        requests_.clear();
+    }
+
+    void serve(AuroraPeer& peer)
+    {
+        peer.script([this](const std::string& line) -> std::optional<std::string> { return answer(line); });
+    }
+
+private:
+    std::optional<std::string> answer(const std::string& line)
+    {
+        std::lock_guard lock(m_);
+        requests_.push_back({line, Clock::now()});
+        std::string head = line.substr(0, line.find(';'));
+        std::string cs = line.find(';') == std::string::npos ? "" : line.substr(line.find(';') + 1);
+        std::optional<std::string> r;
+        if (head == "#TR") {
+            if (trafficReply_) {
+                r = *trafficReply_;
+            } else {
+                std::string t = "#TR";
+                for (const auto& c : traffic_)
+                    t += ";" + c + "|x";
+                r = t + ";";
+            }
+        } else if (head == "#FP") {
+            auto it = plans_.find(cs);
+            r = it == plans_.end() ? std::string("#FP;" + cs + ";;;") : it->second;
+        } else if (head == "#TRPOS") {
+            auto it = positions_.find(cs);
+            r = it == positions_.end() ? std::string("@ERR unknown command") : it->second;
+        } else if (auto it = fixed_.find(head); it != fixed_.end()) {
+            r = it->second;
+        } else {
+            r = "@ERR unknown command";
+        }
+        if (r->empty())
+            return std::nullopt;
+        return *r + "\r\n";
+    }
+
+    std::mutex m_;
+    std::vector<std::string> traffic_;
+    std::optional<std::string> trafficReply_;
+    std::map<std::string, std::string> plans_, positions_, fixed_;
+    std::vector<Request> requests_;
+};
