@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include "core/routes.h"
+#include "platform/net.h"
 #include "platform/tcp.h"
 
 namespace core {
@@ -50,6 +51,9 @@ base::Result<std::shared_ptr<httplib::Server>> bindServer(const std::string& add
     // worker forever.
     svr->set_write_timeout(60, 0);
     svr->set_payload_max_length(1 << 20);
+    // The library's default also sets SO_REUSEPORT, which lets a second copy of the
+    // program listen on the same port instead of finding it busy.
+    svr->set_socket_options([](socket_t sock) { platform::setExclusiveListenerOptions(static_cast<std::intptr_t>(sock)); });
     installRoutes(*svr);
 
     if (!svr->bind_to_port(host, port)) {

@@ -4,6 +4,7 @@
 //
 //   for (const auto& link : platform::lanPageLinks(8787)) ...   // "http://192.168.1.20:8787"
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ std::optional<std::string> defaultRouteSource();
 // Every unicast address of every interface, interfaces in the system's order and
 // each interface's addresses in order. Empty when enumeration fails.
 std::vector<InterfaceAddress> interfaceAddresses();
+
+// Options for a listening socket of the page server, set before it binds: an
+// address in TIME_WAIT may be bound again at once, but a port that another
+// listener holds is never shared (a second copy of the program must see it busy).
+void setExclusiveListenerOptions(std::intptr_t socket);
 
 // --- pure parts ---
 

@@ -38,6 +38,13 @@ std::optional<std::string> numeric(const sockaddr* sa)
 
 } // namespace
 
+void setExclusiveListenerOptions(std::intptr_t socket)
+{
+    // SO_REUSEADDR alone; SO_REUSEPORT would let two listeners share the port.
+    int yes = 1;
+    ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 std::optional<std::string> defaultRouteSource()
 {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

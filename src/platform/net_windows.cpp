@@ -53,6 +53,14 @@ std::optional<std::string> numeric(const sockaddr* sa)
 
 } // namespace
 
+void setExclusiveListenerOptions(std::intptr_t socket)
+{
+    // On Windows SO_REUSEADDR would let another program take the port over.
+    BOOL yes = TRUE;
+    ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+                 sizeof yes);
+}
+
 std::optional<std::string> defaultRouteSource()
 {
     ensureWinsock();

@@ -1,0 +1,145 @@
+// The launcher's loopback-only routes tried from a real address that is not
+// loopback: a network namespace joined to this one by a veth pair that the test
+// makes itself. Needs root (CI runs as root); skipped otherwise.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include "integration/launcher_support.h"
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+int sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// A namespace "hydN" with 10.213.X.2/24 on its end of a veth pair; this side's
+// end has 10.213.X.1/24. Removed again at the end.
+class PeerNamespace {
+public:
+    PeerNamespace()
+    {
+        int n = static_cast<int>(::getpid() % 200) + 20;
+        name = "hyd" + std::to_string(::getpid());
+        hostIf = "hyv" + std::to_string(::getpid());
+        std::string peerIf = hostIf + "p";
+        hostAddress = "10.213." + std::to_string(n) + ".1";
+        peerAddress = "10.213." + std::to_string(n) + ".2";
+        ok = sh("ip netns add " + name) == 0 &&
+             sh("ip link add " + hostIf + " type veth peer name " + peerIf) == 0 &&
+             sh("ip link set " + peerIf + " netns " + name) == 0 &&
+             sh("ip addr add " + hostAddress + "/24 dev " + hostIf) == 0 && sh("ip link set " + hostIf + " up") == 0 &&
+             sh("ip netns exec " + name + " ip addr add " + peerAddress + "/24 dev " + peerIf) == 0 &&
+             sh("ip netns exec " + name + " ip link set " + peerIf + " up") == 0 &&
+             sh("ip netns exec " + name + " ip link set lo up") == 0;
+    }
+    ~PeerNamespace()
+    {
+        sh("ip link del " + hostIf);
+        sh("ip netns del " + name);
+    }
+
+    // Runs f on a thread that has joined the namespace, so its sockets live there.
+    template<typename F>
+    void run(F f) const
+    {
+        std::thread t([&] {
+            int fd = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+            bool joined = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            ASSERT_TRUE(joined);
+            f();
+        });
+        t.join();
+    }
+
+    std::string name, hostIf, hostAddress, peerAddress;
+    bool ok = false;
+};
+
+} // namespace
+
+TEST(LauncherLan, LoopbackOnlyRoutesRefuseTheNetwork)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a network namespace needs root";
+    PeerNamespace ns;
+    if (!ns.ok)
+        GTEST_SKIP() << "could not make a network namespace with a veth pair (ip netns)";
+
+    StandInBrowser b;
+    HalyardProcess::Options o;
+    o.args = {"-aurora-port", std::to_string(freePort())};
+    o.env = standInEnv(b, 4); // a goodbye counts after 1.5 s
+    HalyardProcess h(o);
+    ASSERT_TRUE(h.waitReady());
+    auto local = h.client();
+    auto reply = bodyJSON(postJSON(*local, "/launcher/start", Json{{"airport", "EGLL"}, {"target", "external"}}.dump()));
+    ASSERT_EQ(reply["ok"], true);
+    std::string link = "http://" + ns.hostAddress + ":" + std::to_string(h.port());
+    ASSERT_TRUE(reply["lan"].is_array());
+    EXPECT_NE(std::find(reply["lan"].begin(), reply["lan"].end(), link), reply["lan"].end());
+
+    auto status = bodyJSON(local->Get("/launcher/status"));
+    bool listed = false;
+    for (const auto& i : status["ifaces"].is_array() ? status["ifaces"] : Json::array())
+        listed = listed || (i["name"] == ns.hostIf && i["url"] == link);
+    EXPECT_TRUE(listed) << status["ifaces"].dump();
+
+    ns.run([&] {
+        httplib::Client lan(ns.hostAddress, h.port());
+        lan.set_connection_timeout(3, 0);
+        auto ping = lan.Get("/ping");
+        ASSERT_TRUE(ping);
+        EXPECT_EQ(ping->status, 200);
+        for (const char* path : {"/launcher/start", "/launcher/stop", "/launcher/firewall", "/launcher/staff",
+                                 "/launcher/status"}) {
+            auto r = postJSON(lan, path, Json{{"airport", "EGLL"}}.dump());
+            ASSERT_TRUE(r) << path;
+            EXPECT_EQ(r->status, 404) << path;
+            EXPECT_EQ(r->body, "404 page not found\n") << path;
+        }
+        auto get = lan.Get("/launcher/status");
+        ASSERT_TRUE(get);
+        EXPECT_EQ(get->status, 404);
+    });
+    EXPECT_TRUE(h.running());
+
+    // The page on this PC says goodbye; heartbeats from the network answer 204 but
+    // do not clear it, so the program ends.
+    postJSON(*local, "/launcher/bye", "");
+    ns.run([&] {
+        httplib::Client lan(ns.hostAddress, h.port());
+        lan.set_connection_timeout(1, 0);
+        auto until = std::chrono::steady_clock::now() + 20s;
+        while (h.waitExit(0ms) == std::nullopt && std::chrono::steady_clock::now() < until) {
+            if (auto r = lan.Get("/launcher/hb"))
+                EXPECT_EQ(r->status, 204);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    EXPECT_EQ(h.waitExit(), std::optional<int>(0));
+}
+
+TEST(LauncherLan, DirectStartWithLanNamesEveryTabletLink)
+{
+    HalyardProcess h({"-nobrowser", "-lan", "-aurora-port", std::to_string(freePort())});
+    ASSERT_TRUE(h.waitReady());
+    auto status = bodyJSON(h.client()->Get("/launcher/status"));
+    EXPECT_EQ(status["listen"], "0.0.0.0:" + std::to_string(h.port()));
+    EXPECT_EQ(status["started"], true);
+    EXPECT_EQ(status["external"], false);
+    if (!status["lan"].is_array())
+        GTEST_SKIP() << "this machine has no address other devices could use";
+    std::string out = h.output();
+    size_t at = 0;
+    for (const auto& link : status["lan"]) {
+        auto line = out.find("On your tablet: " + link.get<std::string>() + "\n", at);
+        ASSERT_NE(line, std::string::npos) << link << "\n" << out;
+        at = line; // in the order lanAddrs gives
+    }
+}
