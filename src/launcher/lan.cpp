@@ -10,12 +10,13 @@ std::vector<std::string> lanAddrs() { return platform::lanPageLinks(base::settin
 std::vector<IfAddr> ifaceAddrs()
 {
     int port = base::settings().pagePort;
-    auto links = platform::lanLinks(platform::defaultRouteSource(), platform::interfaceAddresses(), port);
+    auto addresses = platform::interfaceAddresses();
+    auto links = platform::lanLinks(platform::defaultRouteSource(), addresses, port);
     std::optional<std::string> first;
     if (!links.empty())
         first = links.front();
     std::vector<IfAddr> out;
-    for (auto& l : platform::interfaceLinks(platform::interfaceAddresses(), first, port))
+    for (auto& l : platform::interfaceLinks(addresses, first, port))
         out.push_back(IfAddr{std::move(l.name), std::move(l.url), l.main});
     return out;
 }
