@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -327,6 +328,17 @@ TEST(UpdateCycle, InstallsTheNewProgramRestartsIntoItAndHandsOverThePort)
     EXPECT_GT(status["checked"].get<long long>(), 0);
     EXPECT_EQ(status["canApply"], true);
 
+    // An open page connection, as a board page's event stream would hold: the old
+    // process closes it as it ends, which leaves the page port in TIME_WAIT.
+    int page = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(page, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const char* request = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_GT(::write(page, request, std::strlen(request)), 0);
+
     json applied = postApply(h);
     EXPECT_EQ(applied, json({{"ok", true}, {"version", "9.9.9"}})) << h.output();
     EXPECT_EQ(readBytes(pf.exe), newProgram);
@@ -337,6 +349,7 @@ TEST(UpdateCycle, InstallsTheNewProgramRestartsIntoItAndHandsOverThePort)
 
     // The old process hands over: it ends by itself, with code 0.
     EXPECT_EQ(h.waitExit(10s), std::optional<int>(0)) << h.output();
+    ::close(page);
 
     // The new program was started with no arguments, in its folder, with
     // HYD_RESTART=1, and got the page port once the old process let it go.

@@ -8,6 +8,7 @@
 // Plain sockets keep it far below the size floor, so tests can pad it to exactly
 // the smallest size an update may have.
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,7 @@ std::string env(const char* name)
     return v ? v : "";
 }
 
-void report(int argc, int tries, bool bound)
+void report(int argc, int tries, bool bound, int err)
 {
     std::string path = env("STANDIN_REPORT");
     if (path.empty())
@@ -36,8 +37,8 @@ void report(int argc, int tries, bool bound)
     std::FILE* f = std::fopen(tmp.c_str(), "w");
     if (!f)
         return;
-    std::fprintf(f, "argc=%d\nrestart=%s\ncwd=%s\nbound=%d\ntries=%d\n", argc, env("HYD_RESTART").c_str(), cwd,
-                 bound ? 1 : 0, tries);
+    std::fprintf(f, "argc=%d\nrestart=%s\ncwd=%s\nbound=%d\ntries=%d\nerror=%s\n", argc,
+                 env("HYD_RESTART").c_str(), cwd, bound ? 1 : 0, tries, err ? std::strerror(err) : "");
     std::fclose(f);
     std::rename(tmp.c_str(), path.c_str()); // the test never sees half a report
 }
@@ -63,10 +64,10 @@ int main(int argc, char**)
         bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     if (!bound || ::listen(fd, 16) != 0) {
-        report(argc, tries, false);
+        report(argc, tries, false, errno);
         return 1;
     }
-    report(argc, tries, true);
+    report(argc, tries, true, 0);
     for (;;) {
         int c = ::accept(fd, nullptr, nullptr);
         if (c < 0)
