@@ -70,7 +70,9 @@ base::Status restartInto(const std::filesystem::path& exe)
                              CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP,
                              env.data(), dir.empty() ? nullptr : dir.c_str(), &si, &pi);
     if (!ok)
-        return base::fail("start " + exe.string() + ": " + windowsError(GetLastError()));
+        // The path is left out: converting it to narrow text can fail for names
+        // outside the system code page.
+        return base::fail("start the new program: " + windowsError(GetLastError()));
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return base::Status::ok();

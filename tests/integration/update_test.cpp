@@ -561,6 +561,10 @@ TEST(UpdateApply, AFolderThatCannotBeWrittenIsReported)
     fs::path output = pf.folder.parent_path() / "output.txt";
     TempDir home;
     int port = freePort();
+    struct Writable {
+        fs::path folder;
+        ~Writable() { fs::permissions(folder, fs::perms(0755)); }
+    } restore{pf.folder};
     if (!root)
         fs::permissions(pf.folder, fs::perms(0555));
     else
@@ -609,7 +613,6 @@ TEST(UpdateApply, AFolderThatCannotBeWrittenIsReported)
     EXPECT_EQ(err.rfind("cannot write next to the program (", 0), 0u) << err;
     EXPECT_NE(err.find(") - move "), std::string::npos) << err;
     EXPECT_NE(err.find("to a folder you own"), std::string::npos) << err;
-    fs::permissions(pf.folder, fs::perms(0755));
     EXPECT_TRUE(pf.untouched());
 }
 
