@@ -120,22 +120,22 @@ base::Result<Downloaded> download(const std::string& url, const fs::path& target
 
     auto st = streamGet(url, timeLimit(downloadTimeLimit), take);
     auto failed = [&](std::string message) -> base::Error {
-        bool created = bool(file);
         file.reset();
-        if (created)
-            discard(target);
+        discard(target);
         return base::fail(std::move(message));
     };
-    if (!openError.empty())
+    auto cannotWrite = [&] {
         return base::fail("cannot write next to the program (" + openError + ") - " +
                           std::string(platform::programFolderAdvice()));
+    };
+    if (!openError.empty())
+        return cannotWrite();
     if (!writeError.empty())
         return failed(downloadFailed + writeError);
     if (!st)
-        return failed(downloadFailed + st.error());
+        return failed(downloadFailed + st.error()); // a refused request created nothing: deleting is harmless
     if (!open()) // a 200 with an empty body
-        return base::fail("cannot write next to the program (" + openError + ") - " +
-                          std::string(platform::programFolderAdvice()));
+        return cannotWrite();
     if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
         return failed(downloadFailed + errnoText(errno));
     if (std::fclose(file.release()) != 0)
