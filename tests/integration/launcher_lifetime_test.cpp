@@ -129,18 +129,20 @@ TEST(LauncherWindows, HandedOverLauncherLivesOnHeartbeatsAndEndsOnGoodbye)
 {
     StandInBrowser b;
     b.closeWindow("profile-start"); // the started process ends at once
-    HalyardProcess h(withBrowser(b, {}));
+    // At 5 the goodbye counts after 1.2 s, so a slow machine still gets the
+    // reload's heartbeat in before that.
+    HalyardProcess h(withBrowser(b, {}, 5));
     ASSERT_TRUE(h.waitReady());
     auto launcher = b.waitForCall(windowOf("profile-start"));
     ASSERT_TRUE(launcher);
 
-    // Past the launcher's 8 s and the goodbye's 6 s, kept alive by heartbeats; a
-    // reload (goodbye, then a heartbeat) changes nothing.
-    heartbeatsFor(h, 800ms);
+    // Past the launcher's 8 s (1.6 s) and the goodbye's 6 s, kept alive by
+    // heartbeats; a reload (goodbye, then a heartbeat) changes nothing.
+    heartbeatsFor(h, 2000ms);
     EXPECT_TRUE(h.running());
     auto c = h.client();
     postJSON(*c, "/launcher/bye", "");
-    heartbeatsFor(h, 800ms);
+    heartbeatsFor(h, 2000ms);
     EXPECT_TRUE(h.running());
 
     postJSON(*c, "/launcher/bye", "");
