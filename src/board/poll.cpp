@@ -46,8 +46,9 @@ std::optional<Strip> stripFor(const std::string& cs, base::SteadyTime pass, cons
     const FpEntry& entry = planFor(cs, pass, s);
     if (!entry.rel)
         return std::nullopt;
-    // Copied: the cache entry may be replaced while this strip is built.
-    aurora::FlightPlan plan = *entry.plan;
+    // Safe to hold: within one pass an entry is fetched at most once, and map
+    // insertions for other callsigns leave it where it is.
+    const aurora::FlightPlan& plan = *entry.plan;
 
     auto pos = aurora::readPosition(aurora::ask(aurora::cmd::position(cs)));
     if (!pos) {
@@ -70,6 +71,7 @@ void pollTraffic(const base::Settings& s)
     reply = std::string(); // a list of thousands need not stay around for the pass
     auto pass = base::steadyNow();
     std::vector<Strip> strips;
+    strips.reserve(std::min(callsigns.size(), maxCallsignsPerPass));
     std::size_t n = std::min(callsigns.size(), maxCallsignsPerPass);
     for (std::size_t i = 0; i < n; ++i)
         if (auto strip = stripFor(callsigns[i], pass, s))

@@ -41,6 +41,8 @@ std::size_t validUtf8Length(std::string_view s, std::size_t i)
     return 0;
 }
 
+bool plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
 // A small writer rather than a JSON library: the key order, the null lists and
 // the number form are the page's contract, and this keeps all three in plain sight.
 class Writer {
@@ -62,6 +64,16 @@ public:
         static const char hexDigits[] = "0123456789abcdef";
         out += '"';
         for (std::size_t i = 0; i < s.size();) {
+            // Most of a State is plain ASCII: copy such runs whole.
+            std::size_t run = i;
+            while (run < s.size() && plain(static_cast<unsigned char>(s[run])))
+                ++run;
+            if (run > i) {
+                out.append(s.data() + i, run - i);
+                i = run;
+                if (i == s.size())
+                    break;
+            }
             unsigned char c = static_cast<unsigned char>(s[i]);
             switch (c) {
             case '"': out += "\\\""; ++i; continue;

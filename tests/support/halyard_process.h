@@ -41,6 +41,7 @@ public:
     HalyardProcess& operator=(const HalyardProcess&) = delete;
 
     int port() const { return port_; }
+    int pid() const { return pid_; }
     const std::filesystem::path& home() const { return home_.path; }
     std::filesystem::path configDir() const { return home_.path / "config" / "Halyard"; }
     std::string output() const; // everything written to stdout and stderr so far

@@ -1,0 +1,378 @@
+// bench/board_bench.cpp: what the live board costs.
+//  (a) one poll pass with 200 relevant aircraft against a peer that answers at
+//      once on loopback, as a ratio to the same exchanges made by a bare client;
+//  (b) from broadcast to the last of 100 /events clients holding the event, and
+//      the memory of the real program serving 100 boards;
+//  (c) the resident memory of the real program idling on demo traffic.
+// Prints the figures; asserts nothing.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "aurora/link.h"
+#include "base/settings.h"
+#include "board/events.h"
+#include "board/poll.h"
+#include "board/state.h"
+#include "core/serve.h"
+#include "support/aurora_peer.h"
+#include "support/halyard_process.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Replies for a sky of `n` aircraft, all departing from EGLL, keyed by the whole line.
+std::map<std::string, std::string> skyReplies(int n, const std::string& prefix)
+{
+    std::map<std::string, std::string> r;
+    std::string tr = "#TR";
+    for (int i = 0; i < n; ++i) {
+        std::string cs = prefix + std::to_string(i);
+        tr += ";" + cs + "|x";
+        r["#FP;" + cs] = "#FP;" + cs + ";EGLL;KJFK;EGKK;1230;B77W;H;I;S;SDE3FGHIRWY/LB1;F350;N0480;0300;0140;"
+                                       "CPT UL9 STU DCT;RMK/TCAS;";
+        r["#TRPOS;" + cs] = "#TRPOS;" + cs + ";270;268;FL045;250;51.47;-0.45;2201;2201;CPT;350;;EGLL_TWR;;0;0;0;;1;;0;512";
+    }
+    r["#TR"] = tr + ";";
+    r["#ATIS"] = "#ATIS;K;EGLL;27R;27L;6000;70";
+    r["#CTRLRWY"] = "#CTRLRWY;EGLL;27L;27R";
+    r["#CONN"] = "#CONN;EGLL_TWR";
+    r["#METAR;EGLL"] = "#METAR;EGLL 121250Z 27010KT 9999 FEW040 12/05 Q0998 NOSIG";
+    return r;
+}
+
+void serveSky(AuroraPeer& peer, std::shared_ptr<const std::map<std::string, std::string>> replies)
+{
+    peer.script([replies](const std::string& line) -> std::optional<std::string> {
+        auto it = replies->find(line);
+        return (it == replies->end() ? std::string("@ERR unknown command") : it->second) + "\r\n";
+    });
+}
+
+// The floor: one blocking socket, one line out, one line back, nothing else.
+class LineClient {
+public:
+    explicit LineClient(int port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~LineClient() { ::close(fd_); }
+    bool ok() const { return ok_; }
+    std::string ask(const std::string& line)
+    {
+        std::string out = line + "\r\n";
+        (void)!::send(fd_, out.data(), out.size(), MSG_NOSIGNAL);
+        for (;;) {
+            auto nl = buf_.find('\n');
+            if (nl != std::string::npos) {
+                std::string r = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                return r;
+            }
+            char chunk[65536];
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return "";
+            buf_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string buf_;
+};
+
+struct Memory {
+    long rssKb = -1, hwmKb = -1;
+};
+Memory memoryOf(int pid)
+{
+    Memory m;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:")
+            in >> m.rssKb;
+        else if (key == "VmHWM:")
+            in >> m.hwmKb;
+    }
+    return m;
+}
+
+int connectEvents(int port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    std::string req = "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+    (void)!::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+// 100 readers that note when each first sees `"time":<target>,` in its stream.
+class Boards {
+public:
+    Boards(int port, int n) : seen_(n)
+    {
+        for (int i = 0; i < n; ++i) {
+            int fd = connectEvents(port);
+            fds_.push_back(fd);
+            threads_.emplace_back([this, fd, i] { read(fd, i); });
+        }
+    }
+    ~Boards()
+    {
+        for (int fd : fds_)
+            ::shutdown(fd, SHUT_RDWR);
+        for (auto& t : threads_)
+            t.join();
+        for (int fd : fds_)
+            ::close(fd);
+    }
+    void expect(std::int64_t target)
+    {
+        std::lock_guard lock(m_);
+        target_ = target;
+        for (auto& s : seen_)
+            s.reset();
+    }
+    // The time the last reader saw the target, once all have.
+    std::optional<Clock::time_point> waitAll(std::chrono::milliseconds timeout)
+    {
+        auto until = Clock::now() + timeout;
+        while (Clock::now() < until) {
+            {
+                std::lock_guard lock(m_);
+                if (std::all_of(seen_.begin(), seen_.end(), [](auto& s) { return s.has_value(); }))
+                    return *std::max_element(seen_.begin(), seen_.end());
+            }
+            std::this_thread::sleep_for(50us);
+        }
+        return std::nullopt;
+    }
+
+private:
+    void read(int fd, int i)
+    {
+        std::string tail;
+        char chunk[65536];
+        for (;;) {
+            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return;
+            auto at = Clock::now();
+            tail.append(chunk, static_cast<std::size_t>(n));
+            std::lock_guard lock(m_);
+            if (target_ && !seen_[i] && tail.find("\"time\":" + std::to_string(target_) + ",") != std::string::npos)
+                seen_[i] = at;
+            if (tail.size() > 64)
+                tail.erase(0, tail.size() - 64);
+        }
+    }
+
+    std::mutex m_;
+    std::int64_t target_ = 0;
+    std::vector<std::optional<Clock::time_point>> seen_;
+    std::vector<int> fds_;
+    std::vector<std::thread> threads_;
+};
+
+void benchPoll()
+{
+    auto replies = std::make_shared<const std::map<std::string, std::string>>(skyReplies(200, "BAW"));
+    AuroraPeer link, bare;
+    serveSky(link, replies);
+    serveSky(bare, replies);
+    base::updateSettings([&](base::Settings& s) {
+        s.auroraPort = link.port();
+        s.airport = "EGLL";
+        s.rawLog = false;
+    });
+    std::thread(aurora::aConnect).detach();
+    for (auto until = Clock::now() + 10s; !aurora::isConnected() && Clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    if (!aurora::isConnected()) {
+        std::printf("(a) poll pass: not measured, no link\n");
+        return;
+    }
+
+    LineClient floor(bare.port());
+    auto passLines = [&](std::size_t before) {
+        auto all = link.lines();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    auto replay = [&](const std::vector<std::string>& lines) {
+        auto t = Clock::now();
+        for (const auto& l : lines)
+            floor.ask(l);
+        return ms(Clock::now() - t);
+    };
+
+    std::size_t before = link.lines().size();
+    auto t = Clock::now();
+    board::poll(); // cold: plans and positions, and the slower part
+    double cold = ms(Clock::now() - t);
+    auto coldLines = passLines(before);
+    double coldFloor = 1e9;
+    for (int i = 0; i < 5; ++i)
+        coldFloor = std::min(coldFloor, replay(coldLines));
+
+    // The same exchanges through the link alone, without the poll's own work.
+    auto viaLink = [&](const std::vector<std::string>& lines) {
+        auto t = Clock::now();
+        for (const auto& l : lines)
+            aurora::ask(l);
+        return ms(Clock::now() - t);
+    };
+
+    std::vector<double> warm, warmFloor, warmLink;
+    std::size_t warmExchanges = 0;
+    for (int i = 0; i < 30; ++i) {
+        before = link.lines().size();
+        t = Clock::now();
+        board::poll();
+        double pass = ms(Clock::now() - t);
+        auto lines = passLines(before);
+        if (lines.size() != 201)
+            continue; // a pass that also ran the slower part; compare like with like
+        warmExchanges = lines.size();
+        double f = 1e9;
+        for (int k = 0; k < 3; ++k)
+            f = std::min(f, replay(lines));
+        warm.push_back(pass);
+        warmFloor.push_back(f);
+        warmLink.push_back(viaLink(lines));
+    }
+    auto strips = board::readState().strips;
+    std::printf("(a) poll pass, 200 relevant aircraft, %zu strips built\n", strips ? strips->size() : 0);
+    std::printf("    cold pass (%zu exchanges): %.2f ms, bare client floor %.2f ms, ratio %.2fx\n", coldLines.size(), cold,
+                coldFloor, cold / coldFloor);
+    std::printf("    warm pass (%zu exchanges, median of %zu): %.2f ms, bare client floor %.2f ms, ratio %.2fx\n",
+                warmExchanges, warm.size(), median(warm), median(warmFloor), median(warm) / median(warmFloor));
+    std::printf("    the same exchanges through aurora::ask alone: %.2f ms (%.2fx the floor); the poll's own share %.2f ms\n",
+                median(warmLink), median(warmLink) / median(warmFloor), median(warm) - median(warmLink));
+}
+
+void benchBroadcast()
+{
+    int port = freePort();
+    if (!core::serveOn("127.0.0.1:" + std::to_string(port))) {
+        std::printf("(b) broadcast: not measured, no page server\n");
+        return;
+    }
+    std::this_thread::sleep_for(200ms);
+    std::size_t bytes = board::encodeCurrentState().size();
+    Boards boards(port, 100);
+    for (auto until = Clock::now() + 10s; board::clientFacts().clients < 100 && Clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    std::vector<double> lat;
+    for (int r = 0; r < 30; ++r) {
+        std::int64_t target = 4'000'000'000'000 + r;
+        boards.expect(target);
+        board::writeState()->time = target;
+        auto t = Clock::now();
+        board::broadcast();
+        auto last = boards.waitAll(5s);
+        if (last)
+            lat.push_back(ms(*last - t));
+        std::this_thread::sleep_for(20ms);
+    }
+    std::sort(lat.begin(), lat.end());
+    std::printf("(b) broadcast of a %zu-byte State to %zu clients: to the last client median %.2f ms, worst %.2f ms (%zu/30 rounds)\n",
+                bytes, board::clientFacts().clients, median(lat), lat.empty() ? 0.0 : lat.back(), lat.size());
+}
+
+void benchServingMemory()
+{
+    auto replies = std::make_shared<const std::map<std::string, std::string>>(skyReplies(200, "DLH"));
+    AuroraPeer peer;
+    serveSky(peer, replies);
+    HalyardProcess h({"-nobrowser", "-airport", "EGLL", "-aurora-port", std::to_string(peer.port()), "-poll", "2"});
+    if (!h.waitReady() || !h.waitForLog("Connected to Aurora")) {
+        std::printf("    program memory: not measured, the program did not start\n");
+        return;
+    }
+    std::this_thread::sleep_for(6s);
+    Memory idle = memoryOf(h.pid());
+    {
+        Boards boards(h.port(), 100);
+        std::this_thread::sleep_for(10s); // five passes, each sent to all 100
+        Memory serving = memoryOf(h.pid());
+        std::printf("    the program with 200 strips: %ld kB resident with no board, %ld kB serving 100 boards "
+                    "(peak %ld kB)\n",
+                    idle.rssKb, serving.rssKb, serving.hwmKb);
+    }
+}
+
+void benchDemoMemory()
+{
+    HalyardProcess h({"-mock", "-nobrowser"});
+    if (!h.waitReady()) {
+        std::printf("(c) idle on demo traffic: not measured, the program did not start\n");
+        return;
+    }
+    auto cli = h.client();
+    cli->set_read_timeout(2, 0);
+    bool traffic = false;
+    for (auto until = Clock::now() + 30s; !traffic && Clock::now() < until;) {
+        std::this_thread::sleep_for(1s);
+        // No board page stays open: a page-less idle process is what is measured.
+        traffic = h.output().find("Connected to Aurora") != std::string::npos;
+    }
+    if (!traffic) {
+        std::printf("(c) idle on demo traffic: not measured, no demo traffic\n");
+        return;
+    }
+    std::this_thread::sleep_for(20s);
+    Memory m = memoryOf(h.pid());
+    std::printf("(c) idle on demo traffic after 20 s: %ld kB resident (peak %ld kB)\n", m.rssKb, m.hwmKb);
+}
+
+} // namespace
+
+int main()
+{
+    benchPoll();
+    benchBroadcast();
+    benchServingMemory();
+    benchDemoMemory();
+    std::fflush(stdout);
+    // The link and the page server run on detached threads for the life of the process.
+    std::_Exit(0);
+}
