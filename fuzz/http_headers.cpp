@@ -1,0 +1,18 @@
+// The request headers a handler decides on: the Host check against rebinding and
+// the loopback test of a peer address. Input: "host\ncomputer name".
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "server/http.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    auto nl = in.find('\n');
+    std::string_view host = in.substr(0, nl);
+    std::string_view name = nl == std::string_view::npos ? std::string_view("pc") : in.substr(nl + 1);
+    (void)server::hostAllowed(host, name);
+    (void)server::isLoopbackAddress(host);
+    return 0;
+}
