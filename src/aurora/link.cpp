@@ -1,5 +1,6 @@
 #include "aurora/link.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@ struct Waiter {
     std::mutex m;
     std::condition_variable cv;
     std::optional<std::string> reply;
+    std::atomic<bool> filled{false};
 
     void put(std::string text)
     {
@@ -29,10 +31,16 @@ struct Waiter {
             if (reply)
                 return; // the slot holds one text; a second can never be needed
             reply = std::move(text);
+            filled.store(true, std::memory_order_release);
         }
         cv.notify_one();
     }
 };
+
+// Aurora on the same machine answers within tens of microseconds, and a poll is a
+// long series of such exchanges: watching the slot briefly before sleeping saves
+// the caller a wake-up per exchange, which is most of the link's own cost.
+constexpr std::chrono::microseconds replySpin{200};
 
 std::mutex requestLock;
 
@@ -198,6 +206,9 @@ std::string ask(std::string_view command, const std::vector<std::string>& extraH
     // A failed write is not reported: the request ends by time-out or by the loss.
     stream->writeAll(line);
 
+    auto spinUntil = std::chrono::steady_clock::now() + replySpin;
+    while (!w->filled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil)
+        std::this_thread::yield();
     std::unique_lock lock(w->m);
     if (w->cv.wait_for(lock, replyTimeout, [&] { return w->reply.has_value(); }))
         return *w->reply;

@@ -12,7 +12,7 @@
 #include "board/events.h"
 #include "board/poll_rules.h"
 #include "board/state.h"
-#include "launcher/lan.h"
+#include "platform/net.h"
 #include "platform/system.h"
 
 namespace board {
@@ -105,7 +105,7 @@ void publishAirportData(const base::Settings& s)
     w->version = base::versionText;
     w->positions = getPositions();
     if (s.lan)
-        w->lan = launcher::lanAddrs();
+        w->lan = platform::lanPageLinks(s.pagePort);
 }
 
 } // namespace

@@ -4,11 +4,7 @@
 
 #include "base/text.h"
 
-#ifdef _WIN32
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#endif
+#include "platform/ip.h"
 
 namespace server {
 
@@ -32,43 +28,19 @@ void notFound(const httplib::Request&, httplib::Response& res)
 
 void forbidden(httplib::Response& res) { writeJSON(res, 403, Json{{"error", "forbidden"}}); }
 
-static bool parseIPv4(std::string_view s, unsigned char out[4])
-{
-    std::string t(s);
-    in_addr a{};
-    if (inet_pton(AF_INET, t.c_str(), &a) != 1)
-        return false;
-    std::memcpy(out, &a, 4);
-    return true;
-}
-
-static bool parseIPv6(std::string_view s, unsigned char out[16])
-{
-    std::string t(s);
-    auto pct = t.find('%'); // zone index, as in fe80::1%eth0
-    if (pct != std::string::npos)
-        t.resize(pct);
-    in6_addr a{};
-    if (inet_pton(AF_INET6, t.c_str(), &a) != 1)
-        return false;
-    std::memcpy(out, &a, 16);
-    return true;
-}
-
 bool isLoopbackAddress(std::string_view address)
 {
-    unsigned char v4[4];
-    if (parseIPv4(address, v4))
-        return v4[0] == 127;
-    unsigned char v6[16];
-    if (!parseIPv6(address, v6))
+    if (auto v4 = platform::parseIPv4(address))
+        return (*v4)[0] == 127;
+    auto v6 = platform::parseIPv6(address);
+    if (!v6)
         return false;
     static const unsigned char loop6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    if (std::memcmp(v6, loop6, 16) == 0)
+    if (std::memcmp(v6->data(), loop6, 16) == 0)
         return true;
     // An IPv4 loopback peer seen through a dual-stack socket (::ffff:127.x.y.z).
     static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    return std::memcmp(v6, mapped, 12) == 0 && v6[12] == 127;
+    return std::memcmp(v6->data(), mapped, 12) == 0 && (*v6)[12] == 127;
 }
 
 bool isLoopback(const httplib::Request& req)
@@ -104,16 +76,14 @@ bool hostAllowed(std::string_view hostHeader, std::string_view computerName)
         std::string rest = host.substr(close + 1);
         if (!rest.empty() && rest.front() != ':')
             return false;
-        unsigned char v6[16];
-        return parseIPv6(std::string_view(host).substr(1, close - 1), v6);
+        return platform::parseIPv6(std::string_view(host).substr(1, close - 1)).has_value();
     }
     if (auto colon = host.rfind(':'); colon != std::string::npos) {
         if (host.find(':') != colon)
             return false; // an unbracketed IPv6 address is not a valid Host
         host.resize(colon);
     }
-    unsigned char v4[4];
-    if (parseIPv4(host, v4))
+    if (platform::parseIPv4(host))
         return true;
     std::string name = base::lower(host);
     if (!name.empty() && name.back() == '.')

@@ -1,0 +1,35 @@
+#ifndef __linux__
+#error "ip_linux.cpp is for Linux only"
+#endif
+#include "platform/ip.h"
+
+#include <cstring>
+#include <string>
+
+#include <arpa/inet.h>
+
+namespace platform {
+
+std::optional<std::array<unsigned char, 4>> parseIPv4(std::string_view text)
+{
+    std::string t(text);
+    in_addr a{};
+    if (inet_pton(AF_INET, t.c_str(), &a) != 1)
+        return std::nullopt;
+    std::array<unsigned char, 4> out{};
+    std::memcpy(out.data(), &a, 4);
+    return out;
+}
+
+std::optional<std::array<unsigned char, 16>> parseIPv6(std::string_view text)
+{
+    std::string t(text.substr(0, text.find('%')));
+    in6_addr a{};
+    if (inet_pton(AF_INET6, t.c_str(), &a) != 1)
+        return std::nullopt;
+    std::array<unsigned char, 16> out{};
+    std::memcpy(out.data(), &a, 16);
+    return out;
+}
+
+} // namespace platform
