@@ -10,7 +10,19 @@ namespace {
 
 using nlohmann::json;
 
-std::string norm(std::string_view s) { return base::upper(base::trim(s)); }
+// Keys and entries are made valid UTF-8 here, as the encoder would show them:
+// two names that differ only in bytes it replaces must not become two equal keys
+// of one served object.
+std::string norm(std::string_view s)
+{
+    std::string t = base::upper(base::trim(s));
+    for (unsigned char ch : t)
+        if (ch >= 0x80) {
+            json v = json::parse(json(t).dump(-1, ' ', false, json::error_handler_t::replace), nullptr, false);
+            return v.is_string() ? v.get<std::string>() : t;
+        }
+    return t;
+}
 
 // A runway-and-waypoint level: an object whose members are all objects (null
 // stands for an empty one, as a decoder into maps treats it).
