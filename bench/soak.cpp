@@ -197,7 +197,7 @@ void eventClient(int port, ClientStats& st, const std::atomic<bool>& stop, std::
 // --- commands ------------------------------------------------------------------
 
 struct CmdStats {
-    std::atomic<long> ok{0}, notOk{0}, httpErrors{0};
+    std::atomic<long> ok{0}, notOk{0}, refused{0}, httpErrors{0};
     std::mutex m;
     std::map<std::string, long> errors;
 };
@@ -209,7 +209,7 @@ void commandStream(int port, int everyMs, CmdStats& st, const std::atomic<bool>&
     c.set_read_timeout(20s);
     c.set_connection_timeout(5s);
     const char* ops[] = {"alt", "wp", "sqk", "transfer", "release", "assume", "reqssr"};
-    const char* values[] = {"FL070", "CPT", "4521", "EGLL_GND", "", "", ""};
+    const char* values[] = {"7000", "CPT", "4521", "EGLL_GND", "", "", ""};
     while (!stop) {
         int k = static_cast<int>(rng() % 7);
         nlohmann::json body{{"op", ops[k]}, {"cs", callsign(static_cast<int>(rng() % aircraft))}, {"value", values[k]}};
@@ -217,7 +217,12 @@ void commandStream(int port, int everyMs, CmdStats& st, const std::atomic<bool>&
         if (rng() % 10 == 0)
             body["value"] = "X;Y\r\n";
         auto res = c.Post("/api/cmd", {{"X-Strips", "1"}}, body.dump(), "application/json");
-        if (!res || res->status != 200) {
+        auto refusal = res && res->status == 400 ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+        if (refusal.is_object() && refusal.contains("error")) {
+            ++st.refused;
+            std::lock_guard l(st.m);
+            ++st.errors["refused: " + refusal.value("error", std::string("?"))];
+        } else if (!res || res->status != 200) {
             ++st.httpErrors;
             std::lock_guard l(st.m);
             ++st.errors[res ? "HTTP " + std::to_string(res->status) : httplib::to_string(res.error())];
@@ -398,8 +403,8 @@ int main(int argc, char** argv)
     std::printf("events per quick client: %s\n", summary(quick).c_str());
     std::printf("events per slow client:  %s\n", summary(slow).c_str());
     std::printf("clients never served: %d; event streams that ended early: %d\n", neverServed, clientReconnects);
-    std::printf("commands: ok %ld, not ok %ld, HTTP errors %ld\n", cmds.ok.load(), cmds.notOk.load(),
-                cmds.httpErrors.load());
+    std::printf("commands: ok %ld, not ok %ld, refused (400) %ld, HTTP errors %ld\n", cmds.ok.load(),
+                cmds.notOk.load(), cmds.refused.load(), cmds.httpErrors.load());
     for (const auto& [e, n] : cmds.errors)
         std::printf("    %6ld  %s\n", n, e.c_str());
     std::printf("faults: %d drops, %d stalls, %d garbage bursts; link reconnections %d\n", chaos.drops, chaos.stalls,
