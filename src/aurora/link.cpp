@@ -42,13 +42,24 @@ struct Waiter {
 // the caller a wake-up per exchange, which is most of the link's own cost.
 constexpr std::chrono::microseconds replySpin{200};
 
-std::mutex requestLock;
-
-std::mutex linkLock;
-bool connected = false;
-std::shared_ptr<platform::TcpStream> connection;
-std::shared_ptr<Waiter> pending;
-std::string errorText;
+// The link's record lives as long as the process and is never destroyed: the
+// connection loop runs until the process ends, so a destructor at exit would pull
+// the record from under it.
+struct LinkRecord {
+    std::mutex requestLock;
+    std::mutex linkLock;
+    bool connected = false;
+    std::shared_ptr<platform::TcpStream> connection;
+    std::shared_ptr<Waiter> pending;
+    std::string errorText;
+};
+LinkRecord& rec = *new LinkRecord;
+std::mutex& requestLock = rec.requestLock;
+std::mutex& linkLock = rec.linkLock;
+bool& connected = rec.connected;
+std::shared_ptr<platform::TcpStream>& connection = rec.connection;
+std::shared_ptr<Waiter>& pending = rec.pending;
+std::string& errorText = rec.errorText;
 
 // Only the connection loop touches this.
 std::optional<base::SteadyTime> lastFailureLogged;

@@ -89,7 +89,10 @@ int main(int argc, char** argv)
         // A second start shows the board of the instance that already holds the port.
         if (!direct)
             launcher::openURLFallbackOrApp("http://127.0.0.1:" + std::to_string(s.pagePort) + "/");
-        std::exit(1);
+        // Background tasks (the update clean-up) are running: end without running
+        // global destructors under them.
+        std::fflush(stdout);
+        std::_Exit(1);
     }
 
     base::logf("Halyard %s - page at http://127.0.0.1:%d", base::versionText, s.pagePort);
