@@ -1,13 +1,15 @@
-#ifndef _WIN32
-#error "ip_windows.cpp is for Windows only"
-#endif
 #include "platform/ip.h"
 
 #include <cstring>
 #include <string>
 
+// inet_pton is the same call on both systems; only its header differs.
+#ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#endif
 
 namespace platform {
 
