@@ -5,6 +5,16 @@
 
 namespace platform {
 
+std::shared_ptr<Process> appWindow(const std::string& address, const std::filesystem::path& profileFolder,
+                                   const std::string& size, bool maximised)
+{
+    auto browser = findBrowser();
+    if (browser.empty())
+        return nullptr;
+    auto p = Process::start(browser, appWindowArgs(address, profileFolder.string(), size, maximised));
+    return p ? *p : nullptr;
+}
+
 std::vector<std::string> appWindowArgs(const std::string& address, const std::string& profileFolder,
                                        const std::string& size, bool maximised)
 {

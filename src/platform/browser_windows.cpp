@@ -30,16 +30,6 @@ std::filesystem::path findBrowser()
     return {};
 }
 
-std::shared_ptr<Process> appWindow(const std::string& address, const std::filesystem::path& profileFolder,
-                                   const std::string& size, bool maximised)
-{
-    auto browser = findBrowser();
-    if (browser.empty())
-        return nullptr;
-    auto p = Process::start(browser, appWindowArgs(address, profileFolder.string(), size, maximised));
-    return p ? *p : nullptr;
-}
-
 void openURLFallback(const std::string& address)
 {
     (void)launch(systemProgram("rundll32.exe"), {"url.dll,FileProtocolHandler", address});

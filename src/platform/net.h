@@ -12,6 +12,11 @@
 
 namespace platform {
 
+// A documentation address and the discard port: connecting a UDP socket only
+// makes the system pick the route and source address; nothing is sent.
+inline constexpr const char* routeProbeAddress = "192.0.2.1";
+inline constexpr int routeProbePort = 9;
+
 // One unicast address of one network interface, in the system's order.
 struct InterfaceAddress {
     std::string interfaceName; // as the system names it (Windows: the friendly name)

@@ -16,10 +16,6 @@ namespace platform {
 
 namespace {
 
-// A documentation address and the discard port: connecting a UDP socket only
-// makes the system pick the route and source address; nothing is sent.
-constexpr const char* routeProbeAddress = "192.0.2.1";
-constexpr int routeProbePort = 9;
 
 std::optional<std::string> numeric(const sockaddr* sa)
 {

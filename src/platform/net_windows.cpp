@@ -12,8 +12,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* routeProbeAddress = "192.0.2.1";
-constexpr int routeProbePort = 9;
 
 void ensureWinsock()
 {
