@@ -20,26 +20,8 @@ const std::string position =
 const json positionNow = {{"sq", "4521"}, {"assr", "4521"}, {"cfl", "LND"},
                           {"asm", "EGLL_TWR"}, {"nxt", ""}, {"wp", "H270"}};
 
-class ApiCmd : public ::testing::Test {
+class ApiCmd : public ProgramOnPeer<ApiCmd> {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = new AuroraPeer();
-        replies = new Replies();
-        replies->attach(*peer);
-        h = new HalyardProcess(std::vector<std::string>{"-nobrowser", "-airport", "EGLL", "-aurora-port",
-                                                        std::to_string(peer->port())});
-        ASSERT_TRUE(h->waitReady());
-        ASSERT_TRUE(h->waitForLog("Connected to Aurora"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete h;
-        delete peer;
-        delete replies;
-    }
-    void SetUp() override { replies->clear(); }
-
     // The lines about this callsign that the peer got since `from`.
     static std::vector<std::string> sentFor(const std::string& cs, size_t from)
     {
@@ -50,13 +32,7 @@ protected:
         return out;
     }
 
-    static AuroraPeer* peer;
-    static Replies* replies;
-    static HalyardProcess* h;
 };
-AuroraPeer* ApiCmd::peer = nullptr;
-Replies* ApiCmd::replies = nullptr;
-HalyardProcess* ApiCmd::h = nullptr;
 
 } // namespace
 

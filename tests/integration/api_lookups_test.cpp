@@ -34,34 +34,11 @@ std::vector<std::string> callsignsOf(const json& ac)
     return out;
 }
 
-class Lookups : public ::testing::Test {
+class Lookups : public ProgramOnPeer<Lookups> {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = new AuroraPeer();
-        replies = new Replies();
-        replies->attach(*peer);
-        h = new HalyardProcess(std::vector<std::string>{"-nobrowser", "-airport", "EGLL", "-aurora-port",
-                                                        std::to_string(peer->port())});
-        ASSERT_TRUE(h->waitReady());
-        ASSERT_TRUE(h->waitForLog("Connected to Aurora"));
-    }
-    static void TearDownTestSuite()
-    {
-        delete h;
-        delete peer;
-        delete replies;
-    }
-    void SetUp() override { replies->clear(); }
     static ApiReply get(const std::string& path) { return toReply(patientClient(h->port())->Get(path)); }
 
-    static AuroraPeer* peer;
-    static Replies* replies;
-    static HalyardProcess* h;
 };
-AuroraPeer* Lookups::peer = nullptr;
-Replies* Lookups::replies = nullptr;
-HalyardProcess* Lookups::h = nullptr;
 
 } // namespace
 

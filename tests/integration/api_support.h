@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "support/aurora_peer.h"
+#include "support/halyard_process.h"
 
 // Exact lines first, then heads; a line with neither gets silence (a reply of ""
 // is silence too). "#TR" answers an empty traffic list unless a test says
@@ -121,3 +123,31 @@ inline ApiReply postCmd(httplib::Client& c, const std::string& body, httplib::He
 {
     return toReply(c.Post("/api/cmd", headers, body, "application/json"));
 }
+
+// One program on a scripted peer, shared by every test of a suite; each test starts
+// with no scripted replies.
+template<typename Suite>
+class ProgramOnPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        peer = new AuroraPeer();
+        replies = new Replies();
+        replies->attach(*peer);
+        h = new HalyardProcess(std::vector<std::string>{"-nobrowser", "-airport", "EGLL", "-aurora-port",
+                                                        std::to_string(peer->port())});
+        ASSERT_TRUE(h->waitReady());
+        ASSERT_TRUE(h->waitForLog("Connected to Aurora"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete h;
+        delete peer;
+        delete replies;
+    }
+    void SetUp() override { replies->clear(); }
+
+    inline static AuroraPeer* peer = nullptr;
+    inline static Replies* replies = nullptr;
+    inline static HalyardProcess* h = nullptr;
+};
