@@ -149,7 +149,9 @@ TEST(BoardFeed, StripsFollowTheBoardRules)
     ASSERT_TRUE(b.h->waitReady());
     EventFeed feed(b.h->port());
 
-    auto s = feed.waitState(hasStrips({"DEP1", "ARR1", "DEP2"}), 15s);
+    // A board that connects mid-pass is sent the strips before that pass has
+    // copied the airport data, so wait for the first whole pass.
+    auto s = feed.waitState([](const json& s) { return hasStrips({"DEP1", "ARR1", "DEP2"})(s) && s["version"] != ""; }, 15s);
     ASSERT_TRUE(s) << (feed.states().empty() ? "" : feed.states().back().dump());
     expectWellFormed(*s);
     EXPECT_EQ((*s)["airport"], "EGLL");
