@@ -1,13 +1,18 @@
-// Benchmark of the board page in headless Chromium: one render() with 10, 100
-// and 300 strips on the board, and one applyFeed of a State with 200 strips.
+// Benchmark of the board page in headless Chromium: one render() with 10, 100,
+// 200 and 300 strips on the board, redraws of a 200-strip board after small
+// changes, and one applyFeed of a State with 200 strips.
 // Goal: a 200-strip board is drawn within one 60 Hz frame (16 ms). The "render N"
-// cases rebuild every bay; bays whose markup did not change are normally kept.
+// cases draw every strip anew (redrawAll); a plain render() keeps the elements
+// of strips whose markup did not change.
 //
 // Usage: node bench/page_render.mjs [runs]
 // Prints the median and the slowest of the runs, in milliseconds. "sync" is the
 // call itself (markup, DOM, the forced layout of the scaling step, saving the
-// store); "frame" runs until the next animation frame, so style and layout of
-// the new markup are included.
+// store); "frame" runs until the next animation frame, so style, layout and
+// paint of the new markup are included, and so is the work of the strips'
+// running animations in that frame ("idle frame" shows that on its own). A
+// frame figure cannot fall below one frame interval (16.7 ms at 60 Hz): one
+// at that floor means the work fitted into the frame.
 import path from 'node:path';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -64,7 +69,7 @@ try {
       return { sync: stats(sync), frame: stats(full) };
     }
     const out = {};
-    for (const n of [10, 100, 300]) {
+    for (const n of [10, 100, 200, 300]) {
       const list = Array.from({ length: n }, (_, i) => strip(i));
       out['render ' + n] = await measure(() => { cur().strips = list.slice(); }, () => redrawAll());
     }
@@ -72,7 +77,18 @@ try {
     const list200 = Array.from({ length: 200 }, (_, i) => strip(i));
     cur().strips = list200;
     redrawAll();
+    out.animated = ['cflt', 'gaf', 'xpend'].map((c) => document.querySelectorAll('#board .strip.' + c).length);
     out['render 200, one strip changed'] = await measure((r) => { list200[r % 200].rem = 'R' + r; }, () => render());
+    out['render 200, nothing changed'] = await measure(() => {}, () => render());
+    // A controller's move: a strip leaves one bay for the bottom of another.
+    out['render 200, one strip moved'] = await measure((r) => {
+      const s = list200.splice(r % 200, 1)[0];
+      s.bay = s.kind === 'arr' ? (s.bay === 'seq' ? 'rwy' : 'seq') : bays[(bays.indexOf(s.bay) + 1) % bays.length];
+      list200.push(s);
+    }, () => render());
+    // No redraw at all: what the board's running animations (flashing and
+    // marching frames) cost per frame on their own.
+    out['idle frame, 200 strips'] = await measure(() => {}, () => {});
     function feedStrip(i, r) {
       const arr = i % 3 === 2;
       return {
@@ -104,13 +120,15 @@ try {
   }, runs);
 
   console.log(`board page, headless Chromium, ${runs} runs each (ms)`);
-  console.log('case'.padEnd(30) + 'sync median  sync max  frame median  frame max');
+  console.log('case'.padEnd(34) + 'sync median  sync max  frame median  frame max');
   for (const [k, v] of Object.entries(results)) {
-    if (typeof v !== 'object') continue;
+    if (typeof v !== 'object' || Array.isArray(v)) continue;
     const f = (x) => x.toFixed(2).padStart(8);
-    console.log(k.padEnd(30) + f(v.sync.median) + '    ' + f(v.sync.max) + '      ' + f(v.frame.median) + '   ' + f(v.frame.max));
+    console.log(k.padEnd(34) + f(v.sync.median) + '    ' + f(v.sync.max) + '      ' + f(v.frame.median) + '   ' + f(v.frame.max));
   }
   console.log('strips on the board after the feed: ' + results.strips);
+  console.log(`animated strips of the 200-strip board: ${results.animated[0]} flashing for a runway conflict, ` +
+    `${results.animated[1]} for a go-around, ${results.animated[2]} with a marching transfer frame`);
 } finally {
   await ctx.close();
   fs.rmSync(dir, { recursive: true, force: true });

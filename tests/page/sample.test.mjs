@@ -238,3 +238,62 @@ test('a bay that overflows keeps its bottom strip in view across redraws', { ski
   const after = await view();
   assert.ok(Math.abs(after.top - (v.top - 100)) <= 1, JSON.stringify([v, after]));
 });
+
+test('redraws keep the elements of unchanged strips and follow the store order', { skip }, async (t) => {
+  const { page, errors } = await openSample(t);
+  const problems = await page.evaluate(() => {
+    const bays = ['pending', 'taxi', 'seq', 'hold'];
+    let seed = 11;
+    const rnd = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+    let next = 1;
+    const mk = () => { const id = next++; return { id, cs: 'T' + id, kind: id % 3 ? 'dep' : 'arr', bay: bays[rnd(4)], rem: '' }; };
+    const norm = (html) => { const d = document.createElement('div'); d.innerHTML = html; return d.innerHTML; };
+    const list = Array.from({ length: 30 }, mk);
+    const out = [];
+    cur().strips = list;
+    render();
+    for (let step = 0; step < 80 && out.length < 5; step++) {
+      const was = new Map([...document.querySelectorAll('#board .strip')].map((e) => [e, e.parentNode.dataset.zone + e.outerHTML]));
+      for (let k = 0; k < 3; k++) {
+        const i = rnd(list.length);
+        switch (rnd(5)) {
+          case 0: if (list.length > 5) list.splice(i, 1); break;
+          case 1: list.splice(i, 0, mk()); break;
+          case 2: list.splice(rnd(list.length), 0, list.splice(i, 1)[0]); break;
+          case 3: list[i].bay = bays[rnd(4)]; break;
+          default: list[i].rem = 'R' + step;
+        }
+      }
+      render();
+      for (const zone of document.querySelectorAll('.zone')) {
+        const want = list.filter((s) => s.bay === zone.dataset.zone);
+        const got = [...zone.children];
+        if (got.map((e) => e.dataset.id).join() !== want.map((s) => s.id).join()) {
+          out.push(`step ${step}, ${zone.dataset.zone}: ${got.map((e) => e.dataset.id)} for ${want.map((s) => s.id)}`);
+          continue;
+        }
+        got.forEach((e, j) => {
+          if (e.outerHTML !== norm(stripHTML(want[j]))) out.push(`step ${step}: strip ${want[j].id} drawn stale`);
+        });
+      }
+      // A strip drawn as before in the same bay keeps its element.
+      const now = new Map([...document.querySelectorAll('#board .strip')].map((e) => [e.parentNode.dataset.zone + e.outerHTML, e]));
+      was.forEach((key, e) => { if (now.has(key) && now.get(key) !== e) out.push(`step ${step}: ${e.dataset.id} drawn anew`); });
+    }
+    return out;
+  });
+  assert.deepEqual(problems, []);
+
+  // A conflicting strip drawn anew flashes in step with the others on the runway.
+  const starts = await page.evaluate(async () => {
+    cur().strips = [1, 2, 3].map((id) => ({ id, cs: 'R' + id, kind: 'dep', bay: 'rwy' }));
+    render();
+    await new Promise((r) => setTimeout(r, 300));
+    cur().strips[1].rem = 'CHANGED';
+    render();
+    return [...document.querySelectorAll('[data-zone="rwy"] .strip.cflt')].map((e) =>
+      e.getAnimations({ subtree: true }).filter((a) => a.animationName === 'flash').map((a) => a.startTime)).flat();
+  });
+  assert.ok(starts.length >= 3 && starts.every((s) => s === starts[0]), JSON.stringify(starts));
+  assert.deepEqual(errors, []);
+});

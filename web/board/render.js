@@ -39,12 +39,141 @@ function safeStripHTML(s) {
   }
 }
 
-// Strip elements are never changed in place: a feature changes the store and
-// calls render(), which is also what keeps unchanged bays from being rebuilt.
-// After touching strip elements some other way, call redrawAll().
+// A strip's element is kept across redraws while its markup stays the same, so
+// a redraw costs only what changed: the browser keeps the style and layout of
+// every other strip, and their flashing and marching frames run on undisturbed.
+// Strip elements are never changed in place otherwise: a feature changes the
+// store and calls render(). After touching strip elements some other way, call
+// redrawAll().
 function redrawAll() {
-  Object.keys(zoneEls).forEach(function (k) { zoneEls[k].__html = null; });
+  Object.keys(zoneEls).forEach(function (k) { zoneEls[k].__stale = true; });
   render();
+}
+
+// The markup of a strip without its running timers' text and state, which
+// change by themselves and which refreshTimers brings up to date in place: two
+// drawings with the same key look the same once their timers are refreshed.
+var TIMER_RE = /(<span class="tm(?: xt)?)(?: done)?(" data-air="[^"]*" data-k="[a-z]*">)[^<]*/g;
+function stripKey(html) {
+  return html.indexOf('class="tm') >= 0 ? html.replace(TIMER_RE, '$1$2') : html;
+}
+
+// Draws one zone's strips: elements whose key is unchanged stay, the others are
+// parsed from their markup, and the zone's children are put in store order
+// with as few moves as possible (a moved element is drawn again by the browser).
+function drawZone(zone, list, now) {
+  var items = [];
+  list.forEach(function (s) {
+    var html = safeStripHTML(s);
+    if (html) items.push({ id: s.id, html: html, key: stripKey(html) });
+  });
+  var zoneKey = items.map(function (it) { return it.key; }).join('');
+  if (!zone.__stale && zone.__key === zoneKey) {
+    refreshTimers(zone, now);
+    return;
+  }
+  var old = new Map();
+  if (!zone.__stale) {
+    for (var c = zone.firstElementChild; c; c = c.nextElementSibling) {
+      if (typeof c.__key === 'string' && !old.has(c.__sid)) old.set(c.__sid, c);
+    }
+  }
+  var els = [], fresh = [];
+  items.forEach(function (it, i) {
+    var e = old.get(it.id);
+    if (e && e.__key === it.key) {
+      els[i] = e;
+      old.delete(it.id);
+    } else {
+      fresh.push(i);
+    }
+  });
+  if (fresh.length === items.length) {
+    zone.innerHTML = items.map(function (it) { return it.html; }).join('');
+    zone.__key = tagChildren(zone, items) ? zoneKey : null;
+    zone.__stale = false;
+    return;
+  }
+  var box = document.createElement('div');
+  box.innerHTML = fresh.map(function (i) { return items[i].html; }).join('');
+  var made = Array.prototype.slice.call(box.children);
+  if (made.length !== fresh.length) {
+    // Markup that is not one element per strip: draw the zone whole.
+    zone.__stale = true;
+    drawZone(zone, list, now);
+    return;
+  }
+  fresh.forEach(function (i, j) { els[i] = made[j]; });
+  placeChildren(zone, els);
+  items.forEach(function (it, i) { els[i].__sid = it.id; els[i].__key = it.key; });
+  refreshTimers(zone, now);
+  syncFlashes(zone, made);
+  zone.__key = zoneKey;
+}
+
+// Marks the elements of a zone drawn whole with their strips' ids and keys.
+function tagChildren(zone, items) {
+  var kids = zone.children;
+  if (kids.length !== items.length) return false;
+  for (var i = 0; i < kids.length; i++) {
+    kids[i].__sid = items[i].id;
+    kids[i].__key = items[i].key;
+  }
+  return true;
+}
+
+// Makes els the zone's children, in order. Elements already in the zone whose
+// order is right (the longest run in increasing old position) stay where they
+// are; the rest are inserted or moved, and children no longer wanted go.
+function placeChildren(zone, els) {
+  var keep = new Set(els);
+  Array.prototype.slice.call(zone.children).forEach(function (c) { if (!keep.has(c)) zone.removeChild(c); });
+  var pos = new Map();
+  Array.prototype.forEach.call(zone.children, function (c, i) { pos.set(c, i); });
+  var seq = [];
+  els.forEach(function (e, i) { if (pos.has(e)) seq.push(i); });
+  var stay = new Set(longestRising(seq.map(function (i) { return pos.get(els[i]); })).map(function (j) { return els[seq[j]]; }));
+  var next = null;
+  for (var i = els.length - 1; i >= 0; i--) {
+    if (!stay.has(els[i])) zone.insertBefore(els[i], next);
+    next = els[i];
+  }
+}
+
+// Indices into a of one longest strictly increasing subsequence.
+function longestRising(a) {
+  var tails = [], prev = new Array(a.length);
+  for (var i = 0; i < a.length; i++) {
+    var lo = 0, hi = tails.length;
+    while (lo < hi) {
+      var mid = (lo + hi) >> 1;
+      if (a[tails[mid]] < a[i]) lo = mid + 1; else hi = mid;
+    }
+    prev[i] = lo > 0 ? tails[lo - 1] : -1;
+    tails[lo] = i;
+  }
+  var out = [];
+  for (var k = tails.length ? tails[tails.length - 1] : -1; k >= 0; k = prev[k]) out.push(k);
+  return out.reverse();
+}
+
+// Every runway-conflict flash in a zone shows the same colour at the same time:
+// a strip drawn anew joins the phase of those already flashing.
+function syncFlashes(zone, made) {
+  if (typeof zone.getAnimations !== 'function') return;
+  var fresh = made.filter(function (e) { return e.classList.contains('cflt'); });
+  if (!fresh.length) return;
+  var start = null;
+  Array.prototype.forEach.call(zone.querySelectorAll('.strip.cflt'), function (e) {
+    if (start !== null || fresh.indexOf(e) >= 0) return;
+    e.getAnimations({ subtree: true }).forEach(function (a) {
+      if (start === null && a.animationName === 'flash' && typeof a.startTime === 'number') start = a.startTime;
+    });
+  });
+  if (start === null) return;
+  fresh.forEach(function (e) {
+    e.getAnimations({ subtree: true }).forEach(function (a) { if (a.animationName === 'flash') a.startTime = start; });
+  });
 }
 
 function render() {
@@ -59,6 +188,7 @@ function render() {
       Object.keys(zoneEls).forEach(function (k) { byBay[k] = []; });
       b.strips.forEach(function (s) { if (own(byBay, s.bay)) byBay[s.bay].push(s); });
       var rcl = 'Recall strip (' + b.hidden.length + ' hidden)';
+      var now = Date.now();
       fromBottom = {};
       Object.keys(zoneEls).forEach(function (k) {
         var z = zoneEls[k];
@@ -67,16 +197,12 @@ function render() {
       Object.keys(zoneEls).forEach(function (k) {
         var list = byBay[k], zone = zoneEls[k], bay = bayEls[k];
         zone.classList.toggle('tgt', !!selected && selected.bay !== k);
-        var html = list.map(safeStripHTML).join('');
-        // A feed event usually changes few strips: bays whose markup is the same
-        // keep their elements (and the browser its layout of them).
-        if (zone.__html !== html) {
-          zone.innerHTML = html;
-          zone.__html = html;
-        }
-        bay.querySelector('[data-cnt]').textContent = String(list.length);
-        bay.querySelector('[data-ord]').hidden = list.length <= 3;
-        bay.querySelector('[data-rcl]').title = rcl;
+        drawZone(zone, list, now);
+        setText(bay.querySelector('[data-cnt]'), String(list.length));
+        var ord = bay.querySelector('[data-ord]');
+        if (ord.hidden !== (list.length <= 3)) ord.hidden = list.length <= 3;
+        var rb = bay.querySelector('[data-rcl]');
+        if (rb.title !== rcl) rb.title = rcl;
       });
     }
     drawBars(b);
@@ -125,7 +251,7 @@ function fitStrips() {
 
 // ---- top bar and footer ----------------------------------------------------
 function setText(id, t) {
-  var el = document.getElementById(id);
+  var el = typeof id === 'string' ? document.getElementById(id) : id;
   if (el && el.textContent !== t) el.textContent = t;
 }
 function rwyLine(list, b) {
@@ -159,15 +285,19 @@ function drawBars(b) {
 
 // ---- one-second refreshes ----------------------------------------------------
 // Only the timers' text and state change between renders; nothing is redrawn.
+function refreshTimer(el, now) {
+  var el0 = now - Number(el.getAttribute('data-air'));
+  var keep = el.getAttribute('data-k') === 'arr' ? XKEEP : keepMs();
+  var t = fmtT(el0);
+  if (el.textContent !== t) el.textContent = t;
+  if (el.classList.contains('done') !== (el0 >= keep)) el.classList.toggle('done', el0 >= keep);
+}
+function refreshTimers(root, now) {
+  Array.prototype.forEach.call(root.querySelectorAll('.tm'), function (el) { refreshTimer(el, now); });
+}
 function tickTimers() {
-  var now = Date.now();
-  document.querySelectorAll('#board .tm').forEach(function (el) {
-    var el0 = now - Number(el.getAttribute('data-air'));
-    var keep = el.getAttribute('data-k') === 'arr' ? XKEEP : keepMs();
-    var t = fmtT(el0);
-    if (el.textContent !== t) el.textContent = t;
-    el.classList.toggle('done', el0 >= keep);
-  });
+  var board = document.getElementById('board');
+  if (board) refreshTimers(board, Date.now());
 }
 
 function utcClock(d) {
