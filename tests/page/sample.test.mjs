@@ -288,7 +288,7 @@ test('redraws keep the elements of unchanged strips and follow the store order',
   const starts = await page.evaluate(async () => {
     cur().strips = [1, 2, 3].map((id) => ({ id, cs: 'R' + id, kind: 'dep', bay: 'rwy' }));
     render();
-    await new Promise((r) => setTimeout(r, 300));
+    await Promise.all(document.getAnimations().map((a) => a.ready));
     cur().strips[1].rem = 'CHANGED';
     render();
     return [...document.querySelectorAll('[data-zone="rwy"] .strip.cflt')].map((e) =>
