@@ -283,17 +283,33 @@ test('redraws keep the elements of unchanged strips and follow the store order',
     return out;
   });
   assert.deepEqual(problems, []);
-
-  // A conflicting strip drawn anew flashes in step with the others on the runway.
-  const starts = await page.evaluate(async () => {
-    cur().strips = [1, 2, 3].map((id) => ({ id, cs: 'R' + id, kind: 'dep', bay: 'rwy' }));
-    render();
-    await Promise.all(document.getAnimations().map((a) => a.ready));
-    cur().strips[1].rem = 'CHANGED';
-    render();
-    return [...document.querySelectorAll('[data-zone="rwy"] .strip.cflt')].map((e) =>
-      e.getAnimations({ subtree: true }).filter((a) => a.animationName === 'flash').map((a) => a.startTime)).flat();
-  });
-  assert.ok(starts.length >= 3 && starts.every((s) => s === starts[0]), JSON.stringify(starts));
   assert.deepEqual(errors, []);
 });
+
+// Browsers that animate typed custom properties flash a strip with one
+// animation; others flash each cell. Either way the runway flashes in step.
+for (const perCell of [false, true]) {
+  test(`a conflicting strip drawn anew flashes in step with the others${perCell ? ', cell by cell' : ''}`, { skip }, async (t) => {
+    const cleanup = track(t);
+    const b = await openBrowser();
+    cleanup(() => b.close());
+    if (perCell) await b.page.addInitScript(() => { CSS.registerProperty = undefined; });
+    await b.page.goto(FILE_URL);
+    await waitFor('the first render', () => b.page.evaluate(() => document.querySelectorAll('#board .strip').length > 0));
+    const { starts, mode } = await b.page.evaluate(async () => {
+      cur().strips = [1, 2, 3].map((id) => ({ id, cs: 'R' + id, kind: 'dep', bay: 'rwy' }));
+      render();
+      await Promise.all(document.getAnimations().map((a) => a.ready));
+      cur().strips[1].rem = 'CHANGED';
+      render();
+      return {
+        mode: document.documentElement.classList.contains('flash1'),
+        starts: [...document.querySelectorAll('[data-zone="rwy"] .strip.cflt')].map((e) =>
+          e.getAnimations({ subtree: true }).filter((a) => /^flash1?$/.test(a.animationName)).map((a) => a.startTime)).flat(),
+      };
+    });
+    assert.equal(mode, !perCell);
+    assert.ok(starts.length >= (perCell ? 30 : 3) && starts.every((x) => x === starts[0]), JSON.stringify(starts));
+    assert.deepEqual(b.errors, []);
+  });
+}

@@ -4,6 +4,16 @@
 var STRIP_W = 478; // natural width of a strip; narrower bays shrink it, down to half
 var zoneEls = {}; // bay key -> zone element of the current layout
 var bayEls = {}; // bay key -> bay section
+// A browser that animates typed custom properties flashes a strip with one
+// animation instead of one per cell (html.flash1 in the style sheet); others,
+// older tablets among them, flash cell by cell.
+(function () {
+  try {
+    if (typeof CSS === 'undefined' || typeof CSS.registerProperty !== 'function') return;
+    CSS.registerProperty({ name: '--flash', syntax: '<color>', inherits: true, initialValue: 'transparent' });
+    document.documentElement.classList.add('flash1');
+  } catch (e) { /* cell by cell, then */ }
+})();
 var zoneWatch = typeof ResizeObserver === 'function' ? new ResizeObserver(function () { fitStrips(); }) : null;
 var watched = typeof WeakSet === 'function' ? new WeakSet() : null;
 
@@ -157,6 +167,8 @@ function longestRising(a) {
   return out.reverse();
 }
 
+function isFlash(a) { return a.animationName === 'flash' || a.animationName === 'flash1'; }
+
 // Every runway-conflict flash in a zone shows the same colour at the same time:
 // a strip drawn anew joins the phase of those already flashing.
 function syncFlashes(zone, made) {
@@ -167,12 +179,12 @@ function syncFlashes(zone, made) {
   Array.prototype.forEach.call(zone.querySelectorAll('.strip.cflt'), function (e) {
     if (start !== null || fresh.indexOf(e) >= 0) return;
     e.getAnimations({ subtree: true }).forEach(function (a) {
-      if (start === null && a.animationName === 'flash' && typeof a.startTime === 'number') start = a.startTime;
+      if (start === null && isFlash(a) && typeof a.startTime === 'number') start = a.startTime;
     });
   });
   if (start === null) return;
   fresh.forEach(function (e) {
-    e.getAnimations({ subtree: true }).forEach(function (a) { if (a.animationName === 'flash') a.startTime = start; });
+    e.getAnimations({ subtree: true }).forEach(function (a) { if (isFlash(a)) a.startTime = start; });
   });
 }
 
