@@ -262,8 +262,10 @@ function fitStrips() {
 }
 
 // ---- top bar and footer ----------------------------------------------------
-function setText(id, t) {
-  var el = typeof id === 'string' ? document.getElementById(id) : id;
+// Sets an element's text (given or by id) only when it differs, so an unchanged
+// line costs the browser nothing.
+function setText(target, t) {
+  var el = typeof target === 'string' ? document.getElementById(target) : target;
   if (el && el.textContent !== t) el.textContent = t;
 }
 function rwyLine(list, b) {
