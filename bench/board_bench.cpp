@@ -1,6 +1,7 @@
 // bench/board_bench.cpp: what the live board costs.
 //  (a) one poll pass with 200 relevant aircraft against a peer that answers at
-//      once on loopback, as a ratio to the same exchanges made by a bare client;
+//      once on loopback, as a ratio to the same exchanges made by a bare client,
+//      on a quiet machine and with every core busy;
 //  (b) from broadcast to the last of 100 /events clients holding the event, and
 //      the memory of the real program serving 100 boards;
 //  (c) the resident memory of the real program idling on demo traffic.
@@ -15,6 +16,7 @@
 #include <optional>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -225,7 +227,8 @@ void benchPoll()
     constexpr int warmRounds = 21;
     auto replies = std::make_shared<std::map<std::string, std::string>>();
     std::vector<std::string> traffic;
-    for (int r = 0; r < coldRounds; ++r) {
+    // Skies for the quiet rounds, then as many for the rounds on a busy machine.
+    for (int r = 0; r < 2 * coldRounds; ++r) {
         auto sky = skyReplies(200, "C" + std::to_string(r) + "X");
         traffic.push_back(sky["#TR"]);
         replies->insert(sky.begin(), sky.end());
@@ -286,21 +289,47 @@ void benchPoll()
                     median(ratios), sorted.empty() ? 0 : sorted.front(), sorted.empty() ? 0 : sorted.back());
     };
 
-    std::vector<Round> cold, warm;
-    for (int r = 0; r < coldRounds; ++r) {
-        round->store(r);
-        cold.push_back(measure());
-        // Warm passes over this sky, interleaved with the cold ones.
-        for (int w = 0; w < warmRounds / coldRounds; ++w) {
-            auto m = measure();
-            if (m.exchanges == 201) // a pass that also ran the slower part is not like the others
-                warm.push_back(m);
+    auto runRounds = [&](int firstSky, std::vector<Round>& cold, std::vector<Round>& warm) {
+        for (int r = 0; r < coldRounds; ++r) {
+            round->store(firstSky + r);
+            cold.push_back(measure());
+            // Warm passes over this sky, interleaved with the cold ones.
+            for (int w = 0; w < warmRounds / coldRounds; ++w) {
+                auto m = measure();
+                if (m.exchanges == 201) // a pass that also ran the slower part is not like the others
+                    warm.push_back(m);
+            }
         }
-    }
+    };
+
+    std::vector<Round> cold, warm;
+    runRounds(0, cold, warm);
     auto strips = board::readState().strips;
     std::printf("(a) poll pass, 200 relevant aircraft, %zu strips built\n", strips ? strips->size() : 0);
     report("cold", cold);
     report("warm", warm);
+
+    // The same on a machine whose every core is taken by another program: the
+    // reply wait's brief watch before sleeping must not cost more than it saves.
+    std::vector<Round> busyCold, busyWarm;
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> hogs;
+        for (unsigned i = 0; i < cores; ++i)
+            hogs.emplace_back([&stop] {
+                volatile std::uint64_t n = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    n = n + 1;
+            });
+        runRounds(coldRounds, busyCold, busyWarm);
+        stop = true;
+        for (auto& t : hogs)
+            t.join();
+    }
+    std::printf("    every core busy with another thread (%u):\n", cores);
+    report("cold", busyCold);
+    report("warm", busyWarm);
 }
 
 void benchBroadcast()

@@ -3,17 +3,9 @@
 # of the Linux dependency look-ups; it defines the same targets from what Windows
 # has, so the rest of the build reads alike on both systems.
 #
-# - HTTP server: cpp-httplib's single header (header-only), from Debian's source
-#   package, fetched by scripts/install-deps.sh into HALYARD_HTTPLIB_DIR: Debian's
-#   binary package only ships a header split from its Linux shared library.
+# - HTTP server: cpp-httplib compiled from its source, as on Linux (the top CMakeLists.txt).
 # - JSON: Debian's nlohmann-json header, which is header-only.
 # - HTTPS client and SHA-256: the system's WinHTTP and BCrypt (src/platform).
-
-set(HALYARD_HTTPLIB_DIR ${CMAKE_SOURCE_DIR}/.deps/cpp-httplib CACHE PATH
-    "folder holding cpp-httplib's single httplib.h")
-if(NOT EXISTS ${HALYARD_HTTPLIB_DIR}/httplib.h)
-  message(FATAL_ERROR "${HALYARD_HTTPLIB_DIR}/httplib.h is missing: run `make deps` (scripts/install-deps.sh)")
-endif()
 
 # Host headers may not join the cross compiler's include path wholesale (glibc's
 # would shadow mingw's), so the JSON headers are reached through a folder of their own.
@@ -27,9 +19,7 @@ file(CREATE_LINK /usr/include/nlohmann ${HALYARD_HOST_INCLUDE}/nlohmann SYMBOLIC
 # Windows 10 is the oldest system we serve; httplib needs Vista's API at least.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 NOMINMAX WIN32_LEAN_AND_MEAN)
 
-add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
-target_include_directories(PkgConfig::HTTPLIB SYSTEM INTERFACE ${HALYARD_HTTPLIB_DIR})
-target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32)
+target_link_libraries(halyard_httplib PUBLIC ws2_32)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${HALYARD_HOST_INCLUDE})
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config python3
   libgtest-dev libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   clang libclang-rt-14-dev g++-mingw-w64-x86-64-posix googletest wine64 dpkg-dev xz-utils
   chromium iproute2 nodejs npm
@@ -34,7 +34,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The Windows build's HTTP server header, from Debian's source package.
+# The HTTP server's header, from Debian's source package.
 bash "$(dirname "$0")/fetch-httplib.sh"
 
 # Page tests drive Debian's Chromium through playwright-core; the lock file pins it.
