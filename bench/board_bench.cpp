@@ -410,12 +410,18 @@ void benchDemoMemory()
 
 } // namespace
 
-int main()
+// `board_bench` runs every part; `board_bench poll` (or broadcast, memory) one.
+int main(int argc, char** argv)
 {
-    benchPoll();
-    benchBroadcast();
-    benchServingMemory();
-    benchDemoMemory();
+    std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "poll")
+        benchPoll();
+    if (only.empty() || only == "broadcast")
+        benchBroadcast();
+    if (only.empty() || only == "memory") {
+        benchServingMemory();
+        benchDemoMemory();
+    }
     std::fflush(stdout);
     // The link and the page server run on detached threads for the life of the process.
     std::_Exit(0);
