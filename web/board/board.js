@@ -172,7 +172,7 @@ var Board = (function () {
       els[k].__key = it.key;
     });
     refreshTimers(b.zone, now);
-    toFit(made);
+    toFit(made.filter(function (e) { return !knownFit(b, e); }));
     made.forEach(function (e) { if (e.classList.contains('cflt')) unsynced.push(e); });
     b.drawnKey = winKey;
     b.stale = false;
@@ -257,6 +257,28 @@ var Board = (function () {
   // so a redraw forces none. The sizes read here are whole pixels: a value as
   // wide as what holds it may overflow by less, so its text is measured.
   var unfit = [], fitAsked = false;
+  // What the check found, by value and by what its cell's width depends on: the
+  // same values come back on every redraw and as strips scroll by, and are then
+  // cut (or not) before they are first laid out, with nothing to check.
+  var fitSeen = new Map();
+  var narrowQuery = null; // board.css's one-column layout, with its own cell widths
+  function fitKey(b, v) {
+    if (!narrowQuery && typeof matchMedia === 'function') narrowQuery = matchMedia('(max-width: 1000px)');
+    var strip = v.closest('.strip');
+    return [b.key, b.W, b.zs, legible, !!narrowQuery && narrowQuery.matches, !!strip && strip.classList.contains('arr'),
+      v.parentNode.className, v.className, v.textContent].join('|');
+  }
+  // Cuts the values of a strip not yet laid out as found before; false when
+  // one of them has not been seen in its place.
+  function knownFit(b, e) {
+    var vals = e.querySelectorAll(CUT), all = true;
+    for (var i = 0; i < vals.length; i++) {
+      var seen = fitSeen.get(fitKey(b, vals[i]));
+      if (seen === undefined) all = false;
+      else if (seen) vals[i].classList.add('cut');
+    }
+    return all;
+  }
   function toFit(els) {
     if (!els.length) return;
     Array.prototype.push.apply(unfit, els);
@@ -281,10 +303,18 @@ var Board = (function () {
     var list = unfit, cut = [];
     unfit = [];
     list.forEach(function (e) {
-      if (!e.isConnected) return;
+      var b = e.isConnected ? bayOfZone(e.parentNode) : null;
+      if (!b) return;
       var vals = e.querySelectorAll(CUT);
       for (var i = 0; i < vals.length; i++) {
-        if (!vals[i].classList.contains('cut') && overflows(vals[i])) cut.push(vals[i]);
+        var key = fitKey(b, vals[i]);
+        var over = fitSeen.get(key);
+        if (over === undefined) {
+          over = overflows(vals[i]);
+          if (fitSeen.size >= 5000) fitSeen.clear();
+          fitSeen.set(key, over);
+        }
+        if (over && !vals[i].classList.contains('cut')) cut.push(vals[i]);
       }
     });
     cut.forEach(function (v) { v.classList.add('cut'); });
