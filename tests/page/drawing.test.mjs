@@ -164,6 +164,58 @@ test('on a tablet strips stay legible, buttons touchable, the footer in reach', 
   }
 });
 
+// Values are drawn unclipped and cut once they are seen to outgrow their cell:
+// by the first frame that shows them, and again after their bay narrows.
+// Lists the values whose text is wider than their box yet is not clipped.
+function uncut(page) {
+  return page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return [...document.querySelectorAll('#board .strip b')].filter((b) => {
+      const r = document.createRange();
+      r.selectNodeContents(b);
+      const over = r.getBoundingClientRect().width > b.getBoundingClientRect().width + 0.5 || b.scrollHeight > b.clientHeight;
+      return over && getComputedStyle(b).overflowX !== 'hidden';
+    }).map((b) => b.closest('.strip').dataset.id + ':' + b.textContent);
+  });
+}
+
+test('a value too long for its cell is cut in the frame that shows it, and after its bay narrows', { skip }, async (t) => {
+  const { page, errors } = await openSample(t, { width: 1600, height: 900 });
+  const long = await page.evaluate(() => {
+    const mk = (id, kind, bay, o) => Object.assign({ id, cs: 'T' + id, kind, bay }, o);
+    Store.cur().strips = [
+      // Fits a strip at its full width, not one shrunk to the bay's zoom.
+      mk(1, 'dep', 'pending', { cs: 'EZYABCDEF' }),
+      mk(2, 'dep', 'pending', { cs: 'EZY45LONGCALLSIGN', type: 'A21NX', stand: 'REMOTE99', clx: 'HOLDINGPOINT12', sid: 'LONGSIDNAME1',
+        rem: 'A VERY LONG REMARK THAT DOES NOT FIT IN TWO LINES OF THE CELL AT ALL', icao: 'EDDFXX', rwy: '27LXX' }),
+      mk(3, 'arr', 'seq', { cs: 'VIR9', hdg: 'H270XXX', cfl: 'FL070XX', clx: 'LONGCLXLIMIT', fr: 'IVFRY', sid: 'BPK 6G 27L' }),
+      mk(4, 'dep', 'rwy', { cs: 'RWYLONGCALLSIGN1' }), mk(5, 'arr', 'rwy', { cs: 'R2' }),
+    ];
+    Board.render();
+    return Store.cur().strips.length;
+  });
+  assert.equal(long, 5);
+  assert.deepEqual(await uncut(page), []);
+  // A strip scrolled into view, and one changed in place, are cut as they come.
+  await page.evaluate(() => {
+    for (let i = 0; i < 12; i++) Store.cur().strips.push({ id: 10 + i, cs: 'LONGCALLSIGN' + i, kind: 'dep', bay: 'taxi', rem: 'R'.repeat(90) });
+    Store.cur().strips[1].stand = 'REMOTESTAND9';
+    Board.render();
+  });
+  assert.deepEqual(await uncut(page), []);
+  await page.evaluate(() => { Board.zoneOf('taxi').scrollTop = 0; });
+  assert.deepEqual(await uncut(page), []);
+  // Bays narrowed by the page around them, the window as it was.
+  await page.evaluate(() => { document.getElementById('board').style.paddingRight = '500px'; });
+  assert.deepEqual(await uncut(page), [], 'narrower board');
+  await page.evaluate(() => { document.getElementById('board').style.paddingRight = ''; });
+  for (const [width, height] of [[1280, 800], [1024, 768], [800, 900]]) {
+    await page.setViewportSize({ width, height });
+    assert.deepEqual(await uncut(page), [], `${width}x${height}`);
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('a bay keyed "__proto__" is drawn and filled like any other', { skip }, async (t) => {
   const { page, errors } = await openSample(t);
   await page.evaluate(() => {

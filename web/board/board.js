@@ -21,6 +21,10 @@ var Board = (function () {
   var GUTTER = 12; // the bays' scroll bar
   var OVERSCAN = 2; // strips drawn beyond each edge of a bay's visible area
 
+  // The values that clip when they outgrow their cell (board.css names the same).
+  var CUT = '.cs > b, .tw > b, .st > b, .rw > b, .sd > b, .sid2 > b, .ic > b, .hdg > b, .alt > b, ' +
+    '.h2 > .fr > b, .h2 > .cl > b, .cl > b.lng, .rmk b';
+
   var bays = Util.dict(); // bay key -> bay record (below)
   var keys = []; // the bay keys of the layout, in layout order
   var legible = false;
@@ -155,7 +159,9 @@ var Board = (function () {
     if (made.length !== fresh.length) {
       // Markup that is not one element per strip: draw the bay whole, untracked.
       placeStrips(b, []);
-      b.zone.insertBefore(fragment(items.map(function (it) { return it.html; }).join('')), b.bot);
+      var all = fragment(items.map(function (it) { return it.html; }).join(''));
+      toFit(Array.prototype.slice.call(all.children));
+      b.zone.insertBefore(all, b.bot);
       b.stale = true;
       return;
     }
@@ -166,7 +172,8 @@ var Board = (function () {
       els[k].__key = it.key;
     });
     refreshTimers(b.zone, now);
-    syncFlashes(made);
+    toFit(made.filter(function (e) { return !knownFit(b, e); }));
+    made.forEach(function (e) { if (e.classList.contains('cflt')) unsynced.push(e); });
     b.drawnKey = winKey;
     b.stale = false;
   }
@@ -230,14 +237,93 @@ var Board = (function () {
 
   // Every runway-conflict flash shows the same colour at the same time, however
   // late its strip was drawn (or scrolled into view): all of them count their
-  // phase from the same moment.
-  function syncFlashes(made) {
-    made.forEach(function (e) {
-      if (!e.classList.contains('cflt') || typeof e.getAnimations !== 'function') return;
+  // phase from the same moment. Asking for the animations brings the page's
+  // style up to date, so it is done once, after every bay of a redraw is drawn.
+  var unsynced = [];
+  function syncFlashes() {
+    var list = unsynced;
+    unsynced = [];
+    list.forEach(function (e) {
+      if (!e.isConnected || typeof e.getAnimations !== 'function') return;
       e.getAnimations({ subtree: true }).forEach(function (a) {
         if (a.animationName === 'flash') a.startTime = 0;
       });
     });
+  }
+
+  // Values are drawn unclipped, and the few that outgrow their cell are cut
+  // (b.cut) before the frame that shows them is painted: from an animation
+  // frame callback, where the layout read is the one the frame needs anyway,
+  // so a redraw forces none. The sizes read here are whole pixels: a value as
+  // wide as what holds it may overflow by less, so its text is measured.
+  var unfit = [], fitAsked = false;
+  // What the check found, by value and by what its cell's width depends on: the
+  // same values come back on every redraw and as strips scroll by, and are then
+  // cut (or not) before they are first laid out, with nothing to check.
+  var fitSeen = new Map();
+  var narrowQuery = null; // board.css's one-column layout, with its own cell widths
+  function fitKey(b, v) {
+    if (!narrowQuery && typeof matchMedia === 'function') narrowQuery = matchMedia('(max-width: 1000px)');
+    var strip = v.closest('.strip');
+    return [b.key, b.W, b.zs, legible, !!narrowQuery && narrowQuery.matches, !!strip && strip.classList.contains('arr'),
+      v.parentNode.className, v.className, v.textContent].join('|');
+  }
+  // Cuts the values of a strip not yet laid out as found before; false when
+  // one of them has not been seen in its place.
+  function knownFit(b, e) {
+    var vals = e.querySelectorAll(CUT), all = true;
+    for (var i = 0; i < vals.length; i++) {
+      var seen = fitSeen.get(fitKey(b, vals[i]));
+      if (seen === undefined) all = false;
+      else if (seen) vals[i].classList.add('cut');
+    }
+    return all;
+  }
+  function toFit(els) {
+    if (!els.length) return;
+    Array.prototype.push.apply(unfit, els);
+    if (fitAsked || typeof requestAnimationFrame !== 'function') return;
+    fitAsked = true;
+    requestAnimationFrame(cutOverflowing);
+  }
+  function overflows(v) {
+    if (v.scrollWidth > v.clientWidth || v.scrollHeight > v.clientHeight) return true;
+    var cell = v.parentNode;
+    var room = cell.clientWidth - v.offsetWidth;
+    if (room >= 8) return false; // more than any cell's padding
+    var st = getComputedStyle(cell);
+    if (room - parseFloat(st.paddingLeft) - parseFloat(st.paddingRight) >= 1) return false;
+    // As wide as what holds it: the text's own width tells, to a fraction of a pixel.
+    var r = document.createRange();
+    r.selectNodeContents(v);
+    return r.getBoundingClientRect().width > v.getBoundingClientRect().width + 0.01;
+  }
+  function cutOverflowing() {
+    fitAsked = false;
+    var list = unfit, cut = [];
+    unfit = [];
+    list.forEach(function (e) {
+      var b = e.isConnected ? bayOfZone(e.parentNode) : null;
+      if (!b) return;
+      var vals = e.querySelectorAll(CUT);
+      for (var i = 0; i < vals.length; i++) {
+        var key = fitKey(b, vals[i]);
+        var over = fitSeen.get(key);
+        if (over === undefined) {
+          over = overflows(vals[i]);
+          if (fitSeen.size >= 5000) fitSeen.clear();
+          fitSeen.set(key, over);
+        }
+        if (over && !vals[i].classList.contains('cut')) cut.push(vals[i]);
+      }
+    });
+    cut.forEach(function (v) { v.classList.add('cut'); });
+  }
+  // Every strip drawn in a bay, for a new check after its cells changed size.
+  function drawnStrips(b) {
+    var out = [];
+    for (var c = b.top.nextElementSibling; c && c !== b.bot; c = c.nextElementSibling) out.push(c);
+    return out;
   }
 
   // ---- scroll positions -------------------------------------------------------------
@@ -283,6 +369,7 @@ var Board = (function () {
       Shell.drawBars(board);
       Store.save();
     } finally {
+      syncFlashes();
       moved.forEach(function (m) { scrollBayTo(m[0], m[1]); });
     }
   }
@@ -329,17 +416,23 @@ var Board = (function () {
     b.H = H;
     if (!zoomBay(b) && !grown) return;
     var T = topFor(b, b.n, d);
+    toFit(drawnStrips(b));
     drawBay(b, T, Date.now());
+    syncFlashes();
     scrollBayTo(b, T);
   }
 
   // Scales every bay's strips to its width again (window resized, legible
   // mode switched); the bays' observer does the same for each bay it sees change.
+  // Type sizes may have changed too, so every drawn value is checked again, at
+  // once: this is not a redraw path, and the layout is read here anyway.
   function fitStrips() {
     keys.forEach(function (k) {
       var b = bays[k];
+      toFit(drawnStrips(b));
       refitBay(b, b.zone.clientWidth, b.zone.clientHeight);
     });
+    cutOverflowing();
   }
 
   var zoneWatch = typeof ResizeObserver === 'function' ? new ResizeObserver(function (entries) {
@@ -347,6 +440,9 @@ var Board = (function () {
       var b = bayOfZone(en.target);
       if (b) refitBay(b, en.target.clientWidth, en.target.clientHeight);
     });
+    // Observers run after the frame's layout and before its paint: a bay that
+    // changed size shows its values cut as they now need in the same frame.
+    cutOverflowing();
   }) : null;
   function watchZones() {
     if (!zoneWatch) return;
@@ -365,6 +461,7 @@ var Board = (function () {
     var need0 = Math.max(0, Math.floor(b.T / h) - 1), need1 = Math.min(b.list.length, Math.ceil((b.T + b.H) / h) + 1);
     if (need0 >= b.from && need1 <= b.to) return;
     drawBay(b, b.T, Date.now());
+    syncFlashes();
   }
 
   // ---- what features may ask ------------------------------------------------------------
