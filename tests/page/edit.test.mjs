@@ -260,8 +260,9 @@ test('live: heading, altitude and circuit labels written to Aurora; the stand re
   peer.answers.set('#LBALT', () => '@ERR label refused');
   await page.click(cell(v1, '.hd2'));
   await page.click('#had .haQ [data-k="3A"]');
-  await page.click('#had .haOk');
-  assert.equal((await rec(page, v1)).cfl, '3A');
+  // Read in the same task as the save: the next feed event brings Aurora's 5A back.
+  const kept = await page.evaluate((id) => { document.querySelector('#had .haOk').click(); return Store.find(id).cfl; }, v1);
+  assert.equal(kept, '3A');
   await waitFor('the refusal', async () => /^Aurora: .* \(set on the strip only\)$/.test(await toast(page)));
   peer.answers.delete('#LBALT');
   peer.answers.set('#LBALT', (f) => { peer.update(f[1], { cfl: f[2] }); return '#LBALT;' + f[1] + ';' + f[2]; });
