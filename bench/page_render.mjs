@@ -6,11 +6,13 @@
 //
 // Goals: one feed event or one changed strip within one 60 Hz frame (16.7 ms
 // of main-thread time, "main"); a full redraw within two; an idle frame with
-// transfers and flashes running under 4 ms.
+// transfers and flashes running under 4 ms. "full, next frame too" is the full
+// redraw with the frame after it, where the strips just out of view are drawn.
 //
 // Usage: node bench/page_render.mjs [runs] [--before <git ref>]
 // With --before, the page of that commit (e.g. main) is measured in the same
-// run, first, so the two columns compare like with like on a busy machine.
+// run, run by run in turn with this tree's, so the two columns compare like
+// with like on a machine whose speed drifts.
 //
 // Figures are medians of the runs, in ms, with the slowest in brackets:
 // "sync" is the call itself (markup, DOM, saving the store); "main" is all the
@@ -19,7 +21,9 @@
 // waiting for the frame does not count. An idle frame's "main" is the
 // main-thread work of two seconds of the board left alone, per 60 Hz frame.
 // "a frame, no call" is the floor of "main": one frame drawn for nothing, with
-// the board's animations running and the measuring itself.
+// the board's animations running and the measuring itself. The last line of a
+// board is how long a full redraw takes to reach the screen, by the clock: the
+// wait for the display's next frame is in it, and any other load on the machine.
 import path from 'node:path';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -49,40 +53,53 @@ const stats = (a) => {
   return { median: s[Math.floor(s.length / 2)], max: s[s.length - 1] };
 };
 
-// Sets up one board in the page and measures every case on it.
-async function measureBoard(page, cdp, board) {
-  const taskMs = async () => {
-    const m = await cdp.send('Performance.getMetrics');
-    return m.metrics.find((x) => x.name === 'TaskDuration').value * 1000;
-  };
-  await page.evaluate(`(${benchSetup.toString()})(${runs}, ${JSON.stringify(board)})`);
-  const names = await page.evaluate(() => Object.keys(window.__bench.cases));
-  const out = {};
+const taskMs = async (cdp) => {
+  const m = await cdp.send('Performance.getMetrics');
+  return m.metrics.find((x) => x.name === 'TaskDuration').value * 1000;
+};
+
+// Sets up one board in every page (one per commit measured) and measures every
+// case on them, run by run in turn, so that a machine whose speed drifts
+// weighs on each page alike.
+async function measureBoard(pages, board) {
+  for (const { page } of pages) await page.evaluate(`(${benchSetup.toString()})(${runs}, ${JSON.stringify(board)})`);
+  const names = await pages[0].page.evaluate(() => Object.keys(window.__bench.cases));
+  const outs = pages.map(() => ({}));
   for (const name of names) {
-    const sync = [], main = [];
+    const sync = pages.map(() => []), main = pages.map(() => []), shown = pages.map(() => []);
     for (let r = 0; r < runs + 3; r++) {
-      await page.evaluate(([name, r]) => { window.__bench.cases[name].prepare(r); return window.__bench.frame(); }, [name, r]);
-      const t0 = await taskMs();
-      const s = await page.evaluate(async ([name, r]) => {
-        const a = performance.now();
-        window.__bench.cases[name].act(r);
-        const b = performance.now();
-        await window.__bench.drawn();
-        return b - a;
-      }, [name, r]);
-      const t1 = await taskMs();
-      if (r >= 3) { sync.push(s); main.push(t1 - t0); }
+      for (const [i, { page, cdp }] of pages.entries()) {
+        await page.evaluate(([name, r]) => { window.__bench.cases[name].prepare(r); return window.__bench.frame(); }, [name, r]);
+        const t0 = await taskMs(cdp);
+        const [s, w] = await page.evaluate(async ([name, r]) => {
+          const a = performance.now();
+          window.__bench.cases[name].act(r);
+          const b = performance.now();
+          await window.__bench.drawn();
+          const c = performance.now();
+          for (let f = window.__bench.cases[name].frames || 1; f > 1; f--) await window.__bench.drawn();
+          return [b - a, c - a];
+        }, [name, r]);
+        const t1 = await taskMs(cdp);
+        if (r >= 3) { sync[i].push(s); main[i].push(t1 - t0); shown[i].push(w); }
+      }
     }
-    out[name] = { sync: stats(sync), main: stats(main) };
+    pages.forEach((_, i) => { outs[i][name] = { sync: stats(sync[i]), main: stats(main[i]), shown: stats(shown[i]) }; });
   }
+  for (const [i, p] of pages.entries()) Object.assign(outs[i], await idleFrames(p));
+  return outs;
+}
+
+async function idleFrames({ page, cdp }) {
+  const out = {};
   // An idle frame: two seconds of the board left alone (its animations, its
   // one-second timers), per 60 Hz frame. Nothing may ask for frames meanwhile:
   // an animation frame callback would make every frame a main-thread frame.
   const idle = [];
   for (let r = 0; r < Math.max(3, Math.ceil(runs / 5)); r++) {
-    const t0 = await taskMs();
+    const t0 = await taskMs(cdp);
     await page.waitForTimeout(IDLE_MS);
-    const t1 = await taskMs();
+    const t1 = await taskMs(cdp);
     idle.push((t1 - t0) / (IDLE_MS / FRAME_MS));
   }
   out['idle frame'] = { sync: null, main: stats(idle) };
@@ -152,6 +169,9 @@ function benchSetup(runs, boardName) {
     // No call: what measuring one drawn frame costs by itself (the floor of "main").
     'a frame, no call': { prepare() {}, act() {} },
     'full redraw': { prepare() {}, act() { P.redrawAll(); } },
+    // The same, until the frame after: a bay drawn from scratch shows what is in
+    // view first and draws the strips just beyond its edges a frame later.
+    'full, next frame too': { prepare() {}, act() { P.redrawAll(); }, frames: 2 },
     // One strip's SID label changes in Aurora; the other 199 come as before.
     'one feed event': { prepare(r) { feeds[r][(r * 7) % 200].wp = 'CPT3G'; }, act(r) { P.applyFeed(feedState(feeds[r])); } },
     'one strip changed': { prepare(r) { board.strips[(r * 7) % 200].rem = 'R' + r; }, act() { P.render(); } },
@@ -176,25 +196,30 @@ if (beforeRef) pages.push([`before (${beforeRef})`, pageAt(beforeRef, path.join(
 pages.push(['after (this tree)', path.join(root, 'web/index.html')]);
 
 const results = [];
+let profiles = 0;
+async function openPage(file) {
+  const ctx = await chromium.launchPersistentContext(path.join(tmp, 'profile-' + profiles++), {
+    executablePath: process.env.HALYARD_CHROMIUM || '/usr/bin/chromium', headless: true,
+    args: ['--no-sandbox', '--disable-background-networking', '--disable-gpu', '--disable-component-update',
+      '--disable-sync', '--no-first-run'],
+    viewport: { width: 1600, height: 900 },
+  });
+  const page = ctx.pages()[0] || (await ctx.newPage());
+  const cdp = await ctx.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await page.goto(pathToFileURL(file).href);
+  await page.waitForFunction(() => document.querySelectorAll('#board .strip').length > 0);
+  return { ctx, page, cdp };
+}
 try {
-  for (const [label, file] of pages) {
-    for (const board of ['harsh', 'calm']) {
-      const ctx = await chromium.launchPersistentContext(path.join(tmp, 'profile-' + results.length), {
-        executablePath: process.env.HALYARD_CHROMIUM || '/usr/bin/chromium', headless: true,
-        args: ['--no-sandbox', '--disable-background-networking', '--disable-gpu', '--disable-component-update',
-          '--disable-sync', '--no-first-run'],
-        viewport: { width: 1600, height: 900 },
-      });
-      try {
-        const page = ctx.pages()[0] || (await ctx.newPage());
-        const cdp = await ctx.newCDPSession(page);
-        await cdp.send('Performance.enable');
-        await page.goto(pathToFileURL(file).href);
-        await page.waitForFunction(() => document.querySelectorAll('#board .strip').length > 0);
-        results.push({ label, board, r: await measureBoard(page, cdp, board) });
-      } finally {
-        await ctx.close();
-      }
+  for (const board of ['harsh', 'calm']) {
+    const open = [];
+    try {
+      for (const [, file] of pages) open.push(await openPage(file));
+      const outs = await measureBoard(open, board);
+      pages.forEach(([label], i) => results.push({ label, board, r: outs[i] }));
+    } finally {
+      for (const p of open) await p.ctx.close();
     }
   }
 } finally {
@@ -211,4 +236,5 @@ for (const board of ['harsh', 'calm']) {
   for (const name of Object.keys(mine[0].r).filter((k) => k !== 'animated')) {
     console.log(name.padEnd(20) + mine.map((x) => f(x.r[name].sync) + ' ' + f(x.r[name].main) + ' ').join(''));
   }
+  console.log('full redraw, from the call to its frame drawn (wall clock):' + mine.map((x) => f(x.r['full redraw'].shown)).join(''));
 }

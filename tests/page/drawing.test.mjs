@@ -95,6 +95,30 @@ test('a long bay draws what is in view and scrolls as if every strip were drawn'
   assert.deepEqual(errors, []);
 });
 
+test('a board laid out anew shows what is in view at once and the strips beyond a frame later', { skip }, async (t) => {
+  const { page, errors } = await openSample(t);
+  const first = await page.evaluate(() => {
+    Store.cur().strips = Array.from({ length: 60 }, (_, i) => ({ id: i + 1, cs: 'T' + (i + 1), kind: 'dep', bay: 'taxi' }));
+    Board.build(); // as a new layout does
+    Board.render();
+    const zone = Board.zoneOf('taxi'), zr = zone.getBoundingClientRect();
+    const drawn = [...zone.querySelectorAll(':scope > .strip')];
+    return {
+      drawn: drawn.length,
+      inView: drawn.filter((e) => { const r = e.getBoundingClientRect(); return r.bottom > zr.top && r.top < zr.bottom; }).length,
+    };
+  });
+  assert.ok(first.inView > 0 && first.drawn === first.inView, JSON.stringify(first));
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))));
+  const v = await bayView(page, 'taxi');
+  assert.equal(v.ids.length, first.inView + 2, 'two strips drawn above the view, as a redraw in place draws them');
+  assert.deepEqual(v.ids, v.allIds.slice(60 - v.ids.length));
+  assert.deepEqual(v.misplaced, []);
+  assert.deepEqual(v.stale, []);
+  assert.ok(Math.abs(v.scrollTop + v.clientHeight - v.scrollHeight) <= 1, 'still at the bottom');
+  assert.deepEqual(errors, []);
+});
+
 // The smallest type, in screen pixels, of strip values and of labels, and the
 // smallest button, at a tablet's size.
 function legibility(page) {

@@ -37,7 +37,8 @@ var Board = (function () {
       key: el.getAttribute('data-bay'), el: el, zone: zone,
       cnt: el.querySelector('[data-cnt]'), ord: el.querySelector('[data-ord]'), rcl: el.querySelector('[data-rcl]'),
       top: zone.firstElementChild, bot: zone.lastElementChild,
-      list: [], from: 0, to: 0, drawnKey: null, stale: true,
+      // short: drawn without the strips beyond its edges, which come a frame later
+      list: [], from: 0, to: 0, drawnKey: null, stale: true, short: false,
       // strip count of the last render, zoom, zone width and height, scroll top
       n: 0, z: 0, zs: '', W: -1, H: -1, T: 0
     };
@@ -111,21 +112,24 @@ var Board = (function () {
   function stripH(b) { return STRIP_H * b.z; }
 
   // Strips [from, to) of the bay's list to draw when its scroll top is T: those
-  // in view, and OVERSCAN more on each side.
-  function windowOf(b, n, T) {
+  // in view, and `margin` more on each side.
+  function windowOf(b, n, T, margin) {
     var h = stripH(b);
     if (b.H < 0 || h <= 0 || n * h <= b.H) return [0, n];
-    var first = Math.floor(T / h) - OVERSCAN;
-    var last = Math.ceil((T + b.H) / h) + OVERSCAN;
+    var first = Math.floor(T / h) - margin;
+    var last = Math.ceil((T + b.H) / h) + margin;
     return [Math.max(0, Math.min(n, first)), Math.max(0, Math.min(n, last))];
   }
 
-  // Draws the bay's strips [from, to): elements whose key is unchanged stay,
-  // the others are parsed from their markup, and they are put in store order
-  // with as few moves as possible (a moved element is drawn again by the browser).
-  function drawBay(b, T, now) {
+  // Draws the bay's strips in view and `margin` beyond each edge: elements
+  // whose key is unchanged stay, the others are parsed from their markup, and
+  // they are put in store order with as few moves as possible (a moved element
+  // is drawn again by the browser).
+  function drawBay(b, T, now, margin) {
     var n = b.list.length;
-    var w = windowOf(b, n, T);
+    var w = windowOf(b, n, T, margin);
+    var whole = margin === OVERSCAN ? w : windowOf(b, n, T, OVERSCAN);
+    b.short = w[0] !== whole[0] || w[1] !== whole[1];
     var items = [];
     for (var i = w[0]; i < w[1]; i++) {
       var html = safeStripHTML(b.list[i]);
@@ -140,7 +144,8 @@ var Board = (function () {
       return;
     }
     var old = new Map();
-    if (!b.stale) {
+    if (b.stale) clearBay(b);
+    else {
       for (var c = b.top.nextElementSibling; c && c !== b.bot; c = c.nextElementSibling) {
         if (typeof c.__key === 'string' && !old.has(c.__sid)) old.set(c.__sid, c);
       }
@@ -176,6 +181,15 @@ var Board = (function () {
     made.forEach(function (e) { if (e.classList.contains('cflt')) unsynced.push(e); });
     b.drawnKey = winKey;
     b.stale = false;
+  }
+
+  // Every drawn strip of the bay goes at once: one removal instead of one per strip.
+  function clearBay(b) {
+    if (b.top.nextElementSibling === b.bot) return;
+    var r = document.createRange();
+    r.setStartAfter(b.top);
+    r.setEndBefore(b.bot);
+    r.deleteContents();
   }
 
   function fragment(html) {
@@ -359,7 +373,10 @@ var Board = (function () {
             T = topFor(b, n, d);
             moved.push([b, T]);
           }
-          drawBay(b, T, now);
+          // A bay drawn from scratch (a new layout, a first render) shows what is
+          // in view first; the strips beyond its edges follow a frame later.
+          drawBay(b, T, now, b.stale ? 0 : OVERSCAN);
+          if (b.short) marginsDue();
           b.n = n;
           Shell.setText(b.cnt, String(n));
           if (b.ord.hidden !== (n <= 3)) b.ord.hidden = n <= 3;
@@ -372,6 +389,28 @@ var Board = (function () {
       syncFlashes();
       moved.forEach(function (m) { scrollBayTo(m[0], m[1]); });
     }
+  }
+
+  // The strips beyond the edges of bays drawn short, in the frame after the one
+  // that shows them: work that no one sees waits until the board is on screen,
+  // and is done before a scroll could bring it into view.
+  var marginsAsked = false;
+  function marginsDue() {
+    if (marginsAsked) return;
+    if (typeof requestAnimationFrame !== 'function') { drawMargins(); return; }
+    marginsAsked = true;
+    requestAnimationFrame(function () { requestAnimationFrame(drawMargins); });
+  }
+  function drawMargins() {
+    marginsAsked = false;
+    var now = Date.now();
+    keys.forEach(function (k) {
+      var b = bays[k];
+      if (b.short && !b.stale) drawBay(b, b.T, now, OVERSCAN);
+    });
+    syncFlashes();
+    // Still before this frame's paint: the new strips are cut as they need.
+    cutOverflowing();
   }
 
   function scrollBayTo(b, T) {
@@ -417,7 +456,7 @@ var Board = (function () {
     if (!zoomBay(b) && !grown) return;
     var T = topFor(b, b.n, d);
     toFit(drawnStrips(b));
-    drawBay(b, T, Date.now());
+    drawBay(b, T, Date.now(), OVERSCAN);
     syncFlashes();
     scrollBayTo(b, T);
   }
@@ -460,7 +499,7 @@ var Board = (function () {
     if (h <= 0) return;
     var need0 = Math.max(0, Math.floor(b.T / h) - 1), need1 = Math.min(b.list.length, Math.ceil((b.T + b.H) / h) + 1);
     if (need0 >= b.from && need1 <= b.to) return;
-    drawBay(b, b.T, Date.now());
+    drawBay(b, b.T, Date.now(), OVERSCAN);
     syncFlashes();
   }
 
