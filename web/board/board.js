@@ -178,7 +178,7 @@ var Board = (function () {
     });
     refreshTimers(b.zone, now);
     toFit(made.filter(function (e) { return !knownFit(b, e); }));
-    made.forEach(function (e) { if (e.classList.contains('cflt')) unsynced.push(e); });
+    if (made.some(function (e) { return e.classList.contains('cflt'); })) unsynced = true;
     b.drawnKey = winKey;
     b.stale = false;
   }
@@ -251,17 +251,15 @@ var Board = (function () {
 
   // Every runway-conflict flash shows the same colour at the same time, however
   // late its strip was drawn (or scrolled into view): all of them count their
-  // phase from the same moment. Asking for the animations brings the page's
-  // style up to date, so it is done once, after every bay of a redraw is drawn.
-  var unsynced = [];
+  // phase from the same moment. Asking for animations brings the page's style
+  // up to date, and moving one's start time makes it stale again, so they are
+  // all asked for in one call before any is moved, once a redraw is done.
+  var unsynced = false;
   function syncFlashes() {
-    var list = unsynced;
-    unsynced = [];
-    list.forEach(function (e) {
-      if (!e.isConnected || typeof e.getAnimations !== 'function') return;
-      e.getAnimations({ subtree: true }).forEach(function (a) {
-        if (a.animationName === 'flash') a.startTime = 0;
-      });
+    if (!unsynced || typeof document.getAnimations !== 'function') return;
+    unsynced = false;
+    document.getAnimations().forEach(function (a) {
+      if (a.animationName === 'flash' && a.startTime !== 0) a.startTime = 0;
     });
   }
 
