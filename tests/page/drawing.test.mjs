@@ -95,10 +95,19 @@ test('a long bay draws what is in view and scrolls as if every strip were drawn'
   assert.deepEqual(errors, []);
 });
 
-test('a board laid out anew shows what is in view at once and the strips beyond a frame later', { skip }, async (t) => {
+// The march of the bottom strip's transfer frame, by edge. Runs in the page.
+function marching() {
+  return [...document.querySelectorAll('[data-id="60"] .xm > span')]
+    .map((e) => e.getAnimations({ subtree: true }).map((a) => a.animationName).join());
+}
+
+test('a board laid out anew shows what is in view at once and finishes the bays a frame later', { skip }, async (t) => {
   const { page, errors } = await openSample(t);
+  await page.evaluate(`window.marching = ${marching}`);
   const first = await page.evaluate(() => {
-    Store.cur().strips = Array.from({ length: 60 }, (_, i) => ({ id: i + 1, cs: 'T' + (i + 1), kind: 'dep', bay: 'taxi' }));
+    Store.cur().strips = Array.from({ length: 60 }, (_, i) => ({
+      id: i + 1, cs: 'T' + (i + 1), kind: 'dep', bay: 'taxi', xf: i === 59 ? { to: 'EGLL_APP', st: 'pend', at: Date.now() } : null,
+    }));
     Board.build(); // as a new layout does
     Board.render();
     const zone = Board.zoneOf('taxi'), zr = zone.getBoundingClientRect();
@@ -106,9 +115,12 @@ test('a board laid out anew shows what is in view at once and the strips beyond 
     return {
       drawn: drawn.length,
       inView: drawn.filter((e) => { const r = e.getBoundingClientRect(); return r.bottom > zr.top && r.top < zr.bottom; }).length,
+      march: window.marching(), // in the same task: no frame has been drawn yet
     };
   });
   assert.ok(first.inView > 0 && first.drawn === first.inView, JSON.stringify(first));
+  // The transfer frame is drawn, standing still (its march's first frame)...
+  assert.deepEqual(first.march, ['', '', '', '']);
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))));
   const v = await bayView(page, 'taxi');
   assert.equal(v.ids.length, first.inView + 2, 'two strips drawn above the view, as a redraw in place draws them');
@@ -116,6 +128,8 @@ test('a board laid out anew shows what is in view at once and the strips beyond 
   assert.deepEqual(v.misplaced, []);
   assert.deepEqual(v.stale, []);
   assert.ok(Math.abs(v.scrollTop + v.clientHeight - v.scrollHeight) <= 1, 'still at the bottom');
+  // ...and marches from the next frame on, round the strip.
+  assert.deepEqual(await page.evaluate(marching), ['march-x', 'march-y', 'march-l', 'march-u']);
   assert.deepEqual(errors, []);
 });
 

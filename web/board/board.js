@@ -37,8 +37,9 @@ var Board = (function () {
       key: el.getAttribute('data-bay'), el: el, zone: zone,
       cnt: el.querySelector('[data-cnt]'), ord: el.querySelector('[data-ord]'), rcl: el.querySelector('[data-rcl]'),
       top: zone.firstElementChild, bot: zone.lastElementChild,
-      // short: drawn without the strips beyond its edges, which come a frame later
-      list: [], from: 0, to: 0, drawnKey: null, stale: true, short: false,
+      // fresh: drawn from scratch, its finish (settleBays) due in the next frame;
+      // short: drawn without the strips beyond its edges
+      list: [], from: 0, to: 0, drawnKey: null, stale: true, fresh: false, short: false,
       // strip count of the last render, zoom, zone width and height, scroll top
       n: 0, z: 0, zs: '', W: -1, H: -1, T: 0
     };
@@ -144,7 +145,10 @@ var Board = (function () {
       return;
     }
     var old = new Map();
-    if (b.stale) clearBay(b);
+    if (b.stale) {
+      clearBay(b);
+      b.zone.classList.remove('run'); // see settleBays
+    }
     else {
       for (var c = b.top.nextElementSibling; c && c !== b.bot; c = c.nextElementSibling) {
         if (typeof c.__key === 'string' && !old.has(c.__sid)) old.set(c.__sid, c);
@@ -372,9 +376,11 @@ var Board = (function () {
             moved.push([b, T]);
           }
           // A bay drawn from scratch (a new layout, a first render) shows what is
-          // in view first; the strips beyond its edges follow a frame later.
-          drawBay(b, T, now, b.stale ? 0 : OVERSCAN);
-          if (b.short) marginsDue();
+          // in view first; settleBays finishes it a frame later.
+          var fresh = b.stale;
+          if (fresh) b.fresh = true;
+          drawBay(b, T, now, fresh ? 0 : OVERSCAN);
+          if (fresh) settleDue();
           b.n = n;
           Shell.setText(b.cnt, String(n));
           if (b.ord.hidden !== (n <= 3)) b.ord.hidden = n <= 3;
@@ -389,22 +395,29 @@ var Board = (function () {
     }
   }
 
-  // The strips beyond the edges of bays drawn short, in the frame after the one
-  // that shows them: work that no one sees waits until the board is on screen,
-  // and is done before a scroll could bring it into view.
-  var marginsAsked = false;
-  function marginsDue() {
-    if (marginsAsked) return;
-    if (typeof requestAnimationFrame !== 'function') { drawMargins(); return; }
-    marginsAsked = true;
-    requestAnimationFrame(function () { requestAnimationFrame(drawMargins); });
+  // Bays drawn from scratch are finished in the frame after the one that shows
+  // them: work that changes nothing on screen waits until the board is there.
+  // - The strips beyond their edges are drawn, before a scroll could bring them
+  //   into view.
+  // - Their transfer frames start marching (.zone.run in the style sheet):
+  //   each march is four animations the compositor takes on, costly to start,
+  //   and one frame standing still is the first frame of its march anyway.
+  var settleAsked = false;
+  function settleDue() {
+    if (settleAsked) return;
+    if (typeof requestAnimationFrame !== 'function') { settleBays(); return; }
+    settleAsked = true;
+    requestAnimationFrame(function () { requestAnimationFrame(settleBays); });
   }
-  function drawMargins() {
-    marginsAsked = false;
+  function settleBays() {
+    settleAsked = false;
     var now = Date.now();
     keys.forEach(function (k) {
       var b = bays[k];
+      if (!b.fresh) return;
+      b.fresh = false;
       if (b.short && !b.stale) drawBay(b, b.T, now, OVERSCAN);
+      b.zone.classList.add('run');
     });
     syncFlashes();
     // Still before this frame's paint: the new strips are cut as they need.
