@@ -7,7 +7,9 @@
 // Goals: one feed event or one changed strip within one 60 Hz frame (16.7 ms
 // of main-thread time, "main"); a full redraw within two; an idle frame with
 // transfers and flashes running under 4 ms. "full, next frame too" is the full
-// redraw with the frame after it, where the strips just out of view are drawn.
+// redraw with the frame after it, where the strips just out of view are drawn;
+// "its own frame" is the full redraw's main-thread work up to the end of the
+// frame that shows it alone, taken from a trace (see ownFrame).
 //
 // Usage: node bench/page_render.mjs [runs] [--before <git ref>]
 // With --before, the page of that commit (e.g. main) is measured in the same
@@ -46,6 +48,7 @@ function pageAt(ref, dir) {
 }
 
 const IDLE_MS = 2000;
+const WARM_UP = 20; // full redraws before anything is measured
 const FRAME_MS = 1000 / 60;
 
 const stats = (a) => {
@@ -65,6 +68,14 @@ async function measureBoard(pages, board) {
   for (const { page } of pages) await page.evaluate(`(${benchSetup.toString()})(${runs}, ${JSON.stringify(board)})`);
   const names = await pages[0].page.evaluate(() => Object.keys(window.__bench.cases));
   const outs = pages.map(() => ({}));
+  // A page's first few dozen redraws run slower (its script is still being
+  // compiled, its heap still growing): without this, whichever case comes
+  // first pays for it.
+  for (let w = 0; w < WARM_UP; w++) {
+    for (const { page } of pages) {
+      await page.evaluate(async () => { window.__bench.cases['full redraw'].act(); await window.__bench.drawn(); });
+    }
+  }
   for (const name of names) {
     const sync = pages.map(() => []), main = pages.map(() => []), shown = pages.map(() => []);
     for (let r = 0; r < runs + 3; r++) {
@@ -86,8 +97,62 @@ async function measureBoard(pages, board) {
     }
     pages.forEach((_, i) => { outs[i][name] = { sync: stats(sync[i]), main: stats(main[i]), shown: stats(shown[i]) }; });
   }
+  const own = await ownFrame(pages);
+  pages.forEach((_, i) => { outs[i].ownFrame = own[i]; });
   for (const [i, p] of pages.entries()) Object.assign(outs[i], await idleFrames(p));
   return outs;
+}
+
+// A full redraw's own frame, from a trace: the main-thread tasks from the call
+// to the end of the first frame painted after it. "main" reads Chromium's task
+// time once that frame is drawn, and so also counts whatever the page runs
+// before the reading arrives: a late frame's successor starts at once, with
+// the strips a full redraw leaves out of view for it.
+async function ownFrame(pages) {
+  for (const p of pages) {
+    p.events = [];
+    p.cdp.on('Tracing.dataCollected', (d) => p.events.push(...d.value));
+    await p.cdp.send('Tracing.start', { categories: 'toplevel,devtools.timeline,blink.user_timing', transferMode: 'ReportEvents' });
+  }
+  for (let r = 0; r < runs + 3; r++) {
+    for (const { page } of pages) {
+      await page.evaluate(async (r) => {
+        await window.__bench.frame();
+        performance.mark('bench-call-' + r);
+        window.__bench.cases['full redraw'].act(r);
+        await window.__bench.drawn();
+        await window.__bench.drawn();
+      }, r);
+    }
+  }
+  const out = [];
+  for (const p of pages) {
+    const done = new Promise((r) => p.cdp.once('Tracing.tracingComplete', r));
+    await p.cdp.send('Tracing.end');
+    await done;
+    out.push(stats(frameWork(p.events)));
+  }
+  return out;
+}
+
+function frameWork(events) {
+  // The page's main thread: the one that lays out.
+  const layouts = new Map();
+  for (const e of events) if (e.name === 'Layout') layouts.set(e.pid + ':' + e.tid, (layouts.get(e.pid + ':' + e.tid) || 0) + 1);
+  const thread = [...layouts].sort((a, b) => b[1] - a[1])[0][0];
+  const main = events.filter((e) => e.pid + ':' + e.tid === thread && e.ph === 'X' && e.dur !== undefined)
+    .sort((a, b) => a.ts - b.ts);
+  const tasks = [];
+  let end = -1;
+  for (const e of main) if (e.ts >= end) { tasks.push(e); end = e.ts + e.dur; }
+  const calls = events.filter((e) => /^bench-call-\d+$/.test(e.name) && Number(e.name.slice(11)) >= 3)
+    .map((e) => e.ts).sort((a, b) => a - b);
+  return calls.map((t) => {
+    const paint = main.find((e) => e.ts > t && (e.name === 'Paint' || e.name === 'Layerize'));
+    const task = paint && tasks.find((e) => e.ts <= paint.ts && e.ts + e.dur >= paint.ts + paint.dur);
+    const until = task ? task.ts + task.dur : paint ? paint.ts + paint.dur : t;
+    return tasks.reduce((sum, e) => sum + Math.max(0, Math.min(e.ts + e.dur, until) - Math.max(e.ts, t)), 0) / 1000;
+  });
 }
 
 async function idleFrames({ page, cdp }) {
@@ -233,8 +298,9 @@ for (const board of ['harsh', 'calm']) {
   const [rwy, xf] = mine[0].r.animated;
   console.log(`\n${board} board: ${rwy} strips on the runway (flashing), ${xf} pending transfers`);
   console.log('case'.padEnd(20) + mine.map((x) => `${x.label}: sync, main`.padStart(30)).join(''));
-  for (const name of Object.keys(mine[0].r).filter((k) => k !== 'animated')) {
+  for (const name of Object.keys(mine[0].r).filter((k) => k !== 'animated' && k !== 'ownFrame')) {
     console.log(name.padEnd(20) + mine.map((x) => f(x.r[name].sync) + ' ' + f(x.r[name].main) + ' ').join(''));
   }
+  console.log('full redraw, its own frame (main, traced):   ' + mine.map((x) => f(x.r.ownFrame)).join(''));
   console.log('full redraw, from the call to its frame drawn (wall clock):' + mine.map((x) => f(x.r['full redraw'].shown)).join(''));
 }
