@@ -148,8 +148,7 @@ var Board = (function () {
     if (b.stale) {
       clearBay(b);
       b.zone.classList.remove('run'); // see settleBays
-    }
-    else {
+    } else {
       for (var c = b.top.nextElementSibling; c && c !== b.bot; c = c.nextElementSibling) {
         if (typeof c.__key === 'string' && !old.has(c.__sid)) old.set(c.__sid, c);
       }
