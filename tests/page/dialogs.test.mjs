@@ -7,6 +7,16 @@ import { openSample, readStrip, waitFor, CHROMIUM } from './support.mjs';
 
 const skip = fs.existsSync(CHROMIUM) ? false : 'no Chromium';
 
+// Two taps on one spot, as quick as a finger's: page.tap waits for the element
+// to hold still before each, which on a loaded machine can outlast the page's
+// double-tap time.
+async function doubleTap(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  const x = box.x + box.width / 2, y = box.y + box.height / 2;
+  await page.touchscreen.tap(x, y);
+  await page.touchscreen.tap(x, y);
+}
+
 test('sample mode: REQ SSR, the Squawk dialog and a transfer', { skip }, async (t) => {
   const { page, errors } = await openSample(t, { width: 1024, height: 768, touch: true });
   await page.evaluate(() => {
@@ -38,16 +48,14 @@ test('sample mode: REQ SSR, the Squawk dialog and a transfer', { skip }, async (
   assert.equal(await page.evaluate(() => Store.cur().strips[0].assr), '7700');
 
   // Transfer: sample controllers and UNICOM; pending, then done after 6 s.
-  await page.tap('[data-id="3"] .cs');
-  await page.tap('[data-id="3"] .cs');
+  await doubleTap(page, '[data-id="3"] .cs');
   await waitFor('the list', () => page.isVisible('#xfd .xlist button'));
   assert.deepEqual(await page.$$eval('#xfd .xlist button b', (b) => b.map((x) => x.textContent)),
     ['EGLL_APP', 'EGLL_N_APP', 'LON_SC_CTR', 'EGLL_GND', 'UNICOM']);
   await page.tap('#xfd [data-n="EGLL_APP"]');
   assert.equal(await page.textContent('#toast'), 'Transfer sent to EGLL_APP');
   assert.ok((await readStrip(page, 'BAW3')).classes.includes('xpend'));
-  await page.tap('[data-id="3"] .cs');
-  await page.tap('[data-id="3"] .cs');
+  await doubleTap(page, '[data-id="3"] .cs');
   assert.equal(await page.textContent('#toast'), 'Transfer already sent - waiting for EGLL_APP');
   await page.evaluate(() => { Store.cur().strips[2].xf.at -= 6001; AutoMove.xfTick(); });
   assert.ok((await readStrip(page, 'BAW3')).classes.includes('xdone'));
