@@ -29,12 +29,12 @@ test('fmtCfl, fmtT and sidHTML format strip cells', () => {
   for (const [ms, want] of [[7000, '0:07'], [65000, '1:05'], [299999, '4:59'], [300000, '5:00'], [9e6, '5:00'], [-5, '0:00']]) {
     assert.equal(p.Strips.fmtT(ms), want, `fmtT(${ms})`);
   }
-  const two = '<span class="sid2"><b>BPK</b><b>6G</b></span>';
+  const two = '<div class="c sd sid2"><b>BPK</b><b>6G</b></div>';
   assert.equal(p.Strips.sidHTML('BPK 6G 27L'), two);
   assert.equal(p.Strips.sidHTML('bpk6g'), two);
-  assert.equal(p.Strips.sidHTML('DCT'), '<b>DCT</b>');
-  assert.equal(p.Strips.sidHTML(''), '<i>SID</i>');
-  assert.equal(p.Strips.sidHTML('<X>'), '<b>&lt;X&gt;</b>');
+  assert.equal(p.Strips.sidHTML('DCT'), '<b class="c sd v">DCT</b>');
+  assert.equal(p.Strips.sidHTML(''), '<i class="c sd v">SID</i>');
+  assert.equal(p.Strips.sidHTML('<X>'), '<b class="c sd v">&lt;X&gt;</b>');
 });
 
 test('NA turns every not-assumed refusal into one message', () => {
@@ -449,7 +449,7 @@ test('stripHTML escapes every text taken from a record', () => {
   assert.ok(html.includes('&lt;img src=x onerror=alert(1)&gt;'));
   assert.ok(html.includes('&quot;&#39;&amp;'));
   const arr = p.Strips.stripHTML({ id: 2, cs: 'A', kind: 'arr', bay: 'seq', cfl: '6000', hdg: '<x>' });
-  assert.ok(arr.includes('<b>6A</b>'));
+  assert.ok(arr.includes('<b class="ln alt v">6A</b>'));
   assert.ok(arr.includes('&lt;x&gt;'));
 });
 

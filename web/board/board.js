@@ -22,8 +22,7 @@ var Board = (function () {
   var OVERSCAN = 2; // strips drawn beyond each edge of a bay's visible area
 
   // The values that clip when they outgrow their cell (board.css names the same).
-  var CUT = '.cs > b, .tw > b, .st > b, .rw > b, .sd > b, .sid2 > b, .ic > b, .hdg > b, .alt > b, ' +
-    '.h2 > .fr > b, .h2 > .cl > b, .cl > b.lng, .rmk b';
+  var CUT = 'b.cs, b.tw, b.st, b.rw, b.sd, .sid2 > b, b.ic, b.hdg, b.alt, b.fr, b.cl, .cl > b.lng, .rmk b';
 
   var bays = Util.dict(); // bay key -> bay record (below)
   var keys = []; // the bay keys of the layout, in layout order
@@ -104,9 +103,9 @@ var Board = (function () {
   // The markup of a strip without its running timers' text and state, which
   // change by themselves and which refreshTimers brings up to date in place: two
   // drawings with the same key look the same once their timers are refreshed.
-  var TIMER_RE = /(<span class="tm(?: xt)?)(?: done)?(" data-air="[^"]*" data-k="[a-z]*">)[^<]*/g;
+  var TIMER_RE = /(<span class="t1 tm(?: xt)?)(?: done)?(" data-air="[^"]*" data-k="[a-z]*">)[^<]*/g;
   function stripKey(html) {
-    return html.indexOf('class="tm') >= 0 ? html.replace(TIMER_RE, '$1$2') : html;
+    return html.indexOf('class="t1 tm') >= 0 ? html.replace(TIMER_RE, '$1$2') : html;
   }
 
   // ---- the drawn window of a bay ------------------------------------------------------
@@ -186,13 +185,12 @@ var Board = (function () {
     b.stale = false;
   }
 
-  // Every drawn strip of the bay goes at once: one removal instead of one per strip.
+  // Every drawn strip of the bay goes at once: emptying the zone and putting
+  // back its two stand-ins is the cheapest removal the DOM has.
   function clearBay(b) {
     if (b.top.nextElementSibling === b.bot) return;
-    var r = document.createRange();
-    r.setStartAfter(b.top);
-    r.setEndBefore(b.bot);
-    r.deleteContents();
+    b.zone.textContent = '';
+    b.zone.append(b.top, b.bot);
   }
 
   function fragment(html) {
@@ -277,18 +275,21 @@ var Board = (function () {
   // cut (or not) before they are first laid out, with nothing to check.
   var fitSeen = new Map();
   var narrowQuery = null; // board.css's one-column layout, with its own cell widths
-  function fitKey(b, v) {
+  // What a strip's cell widths depend on; a value's key adds its place and text.
+  function fitPlace(b, strip) {
     if (!narrowQuery && typeof matchMedia === 'function') narrowQuery = matchMedia('(max-width: 1000px)');
-    var strip = v.closest('.strip');
-    return [b.key, b.W, b.zs, legible, !!narrowQuery && narrowQuery.matches, !!strip && strip.classList.contains('arr'),
-      v.parentNode.className, v.className, v.textContent].join('|');
+    return b.key + '|' + b.W + '|' + b.zs + '|' + legible + '|' + (!!narrowQuery && narrowQuery.matches) + '|' +
+      strip.classList.contains('arr') + '|';
+  }
+  function fitKey(place, v) {
+    return place + v.parentNode.className + '|' + v.className + '|' + v.textContent;
   }
   // Cuts the values of a strip not yet laid out as found before; false when
   // one of them has not been seen in its place.
   function knownFit(b, e) {
-    var vals = e.querySelectorAll(CUT), all = true;
+    var vals = e.querySelectorAll(CUT), all = true, place = fitPlace(b, e);
     for (var i = 0; i < vals.length; i++) {
-      var seen = fitSeen.get(fitKey(b, vals[i]));
+      var seen = fitSeen.get(fitKey(place, vals[i]));
       if (seen === undefined) all = false;
       else if (seen) vals[i].classList.add('cut');
     }
@@ -301,17 +302,19 @@ var Board = (function () {
     fitAsked = true;
     requestAnimationFrame(cutOverflowing);
   }
+  // A value is a box as wide as its cell (or as its cell allows: .v), or a
+  // line inside one (.sid2, the two-line values).
   function overflows(v) {
     if (v.scrollWidth > v.clientWidth || v.scrollHeight > v.clientHeight) return true;
-    var cell = v.parentNode;
-    var room = cell.clientWidth - v.offsetWidth;
-    if (room >= 8) return false; // more than any cell's padding
-    var st = getComputedStyle(cell);
-    if (room - parseFloat(st.paddingLeft) - parseFloat(st.paddingRight) >= 1) return false;
-    // As wide as what holds it: the text's own width tells, to a fraction of a pixel.
+    // The text's own width tells, to a fraction of a pixel; boxes and text are
+    // measured on screen, where both are zoomed alike.
     var r = document.createRange();
     r.selectNodeContents(v);
-    return r.getBoundingClientRect().width > v.getBoundingClientRect().width + 0.01;
+    var text = r.getBoundingClientRect().width, box = v.getBoundingClientRect().width;
+    if (box - text >= 8) return false; // more than any padding
+    var st = getComputedStyle(v);
+    var pad = (parseFloat(st.paddingLeft) + parseFloat(st.paddingRight)) * (v.offsetWidth ? box / v.offsetWidth : 1);
+    return text > box - pad + 0.01;
   }
   function cutOverflowing() {
     fitAsked = false;
@@ -320,9 +323,9 @@ var Board = (function () {
     list.forEach(function (e) {
       var b = e.isConnected ? bayOfZone(e.parentNode) : null;
       if (!b) return;
-      var vals = e.querySelectorAll(CUT);
+      var vals = e.querySelectorAll(CUT), place = fitPlace(b, e);
       for (var i = 0; i < vals.length; i++) {
-        var key = fitKey(b, vals[i]);
+        var key = fitKey(place, vals[i]);
         var over = fitSeen.get(key);
         if (over === undefined) {
           over = overflows(vals[i]);

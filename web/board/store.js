@@ -30,7 +30,15 @@ var Store = (function () {
     return null;
   }
   function nextId() { return PAGE.uid++; }
-  function save() { Util.lsSet(Util.KEY.store, JSON.stringify(S)); }
+  // The store as last written. Most renders change nothing in it (a redraw, a
+  // feed event that brings the same values), and writing it costs more than
+  // comparing it: only a store that differs is written.
+  var saved = null;
+  function save() {
+    var json = JSON.stringify(S);
+    if (json === saved) return;
+    saved = Util.lsSet(Util.KEY.store, json) ? json : null;
+  }
 
   function idOk(s) { return isObj(s) && typeof s.id === 'number' && isFinite(s.id); }
   function stripOk(s) {

@@ -54,11 +54,22 @@ var Strips = (function () {
     return t ? '<b>' + esc(t) + '</b>' : '<i>' + ph + '</i>';
   }
 
+  // The same as a box of its own (.v) with the classes cls: a cell, or a part
+  // of one, that holds this one value and nothing else. The browser's work for
+  // a strip grows with its elements and text nodes, so a value is not wrapped
+  // in a cell of its own, and a placeholder breaks its lines with a newline
+  // (shown as such), not a <br>; `attrs` are extra attributes of the box.
+  function vBox(cls, x, ph, attrs) {
+    var t = txt(x), a = attrs || '';
+    return t ? '<b class="' + cls + ' v"' + a + '>' + esc(t) + '</b>' : '<i class="' + cls + ' v"' + a + '>' + ph + '</i>';
+  }
+
+  // The SID cell of a departure: a SID such as "BPK 6G" on two lines.
   function sidHTML(x) {
     var t = txt(x).trim().toUpperCase().replace(/\s+\d{2}[LRC]?$/, '');
     var m = /^([A-Z]+)\s*(\d[A-Z])$/.exec(t);
-    if (m) return '<span class="sid2"><b>' + m[1] + '</b><b>' + m[2] + '</b></span>';
-    return v(x, 'SID');
+    if (m) return '<div class="c sd sid2"><b>' + m[1] + '</b><b>' + m[2] + '</b></div>';
+    return vBox('c sd', x, 'SID');
   }
 
   function tyText(s) {
@@ -112,9 +123,10 @@ var Strips = (function () {
   // The keep time of a strip's timer: how long until it turns salmon.
   function keepOf(kind) { return kind === 'arr' ? AutoMove.XKEEP : AutoMove.keepMs(); }
 
+  // A timer is always the strip's first time box (t1).
   function timerHTML(base, kind, xt, now) {
     var el = now - base;
-    return '<span class="tm' + (xt ? ' xt' : '') + (el >= keepOf(kind) ? ' done' : '') +
+    return '<span class="t1 tm' + (xt ? ' xt' : '') + (el >= keepOf(kind) ? ' done' : '') +
       '" data-air="' + esc(base) + '" data-k="' + kind + '">' + fmtT(el) + '</span>';
   }
 
@@ -154,50 +166,47 @@ var Strips = (function () {
     var t1;
     if (s.xf && s.airAt) t1 = timerHTML(s.airAt, 'dep', true, now);
     else if (s.bay === 'airborne' && s.airAt) t1 = timerHTML(s.airAt, 'dep', false, now);
-    else t1 = v(s.t1, 'CTOT');
+    else t1 = vBox('t1', s.t1, 'CTOT');
     var clx = txt(s.clx);
-    var cl = clx ? '<b' + (clx.length > 5 ? ' class="lng"' : '') + '>' + esc(clx) + '</b>' : '<i>CLX<br>LIMIT</i>';
+    // A long limit takes two lines, clamped inside a cell of its own.
+    var cl = clx.length > 5 ? '<div class="c cl"><b class="lng">' + esc(clx) + '</b></div>' : vBox('c cl', clx, 'CLX\nLIMIT');
     var vk = vfrKind(s), sd;
-    if (vk === 'vfrdep') sd = v(s.sid, 'VRP');
+    if (vk === 'vfrdep') sd = vBox('c sd', s.sid, 'VRP');
     else if (vk === 'ifrccts' && s.bay === 'airborne') {
-      sd = '<button class="ccb">' + esc(CC_ACTIONS.indexOf(s.ccSel) >= 0 ? s.ccSel : 'LAND') + '</button>';
+      sd = '<div class="c sd"><button class="ccb">' + esc(CC_ACTIONS.indexOf(s.ccSel) >= 0 ? s.ccSel : 'LAND') + '</button></div>';
     } else sd = sidHTML(s.sid);
-    return '<div class="c time"><div class="t1">' + t1 + '</div><div class="t2">' + v(s.t2, 'U/T<br>TOBT') + '</div></div>' +
-      '<div class="c cs">' + v(s.cs, '') + '</div>' +
-      '<div class="c ty"><div class="tw">' + v(tyText(s), '') + '</div><div class="sq">' + sqHTML(s) +
+    return '<div class="c time">' + t1 + vBox('t2', s.t2, 'U/T\nTOBT') + '</div>' +
+      vBox('c cs', s.cs, '') +
+      '<div class="c ty">' + vBox('tw', tyText(s), '') + '<div class="sq">' + sqHTML(s) +
         (txt(s.fr) ? '<span class="fr">' + esc(s.fr) + '</span>' : '') + '</div></div>' +
-      '<div class="c st">' + v(s.stand, 'STAND') + '</div>' +
-      '<div class="c cl">' + cl + '</div>' +
+      vBox('c st', s.stand, 'STAND') + cl +
       '<div class="c rm"><div class="ln rmk">' + v(s.rem, 'REMARKS') + '</div>' +
-        '<div class="h2"><span class="qn">' + v(s.qnh || '', 'QNH') + '</span><span class="ic">' + v(s.icao, '') + '</span></div></div>' +
-      '<div class="c rw">' + v(s.rwy, 'RWY') + '</div>' +
-      '<div class="c sd">' + sd + '</div>';
+        '<div class="h2">' + vBox('qn', s.qnh || '', 'QNH') + vBox('ic', s.icao, '') + '</div></div>' +
+      vBox('c rw', s.rwy, 'RWY') + sd;
   }
 
   function arrCells(s, now) {
     var t1;
     if (s.xf || (s.gaBtn && s.airAt)) {
       var base = s.airAt || (s.xf && s.xf.at);
-      t1 = base ? timerHTML(base, 'arr', true, now) : v(s.t1, 'ATA');
-    } else t1 = v(s.t1, 'ATA');
+      t1 = base ? timerHTML(base, 'arr', true, now) : vBox('t1', s.t1, 'ATA');
+    } else t1 = vBox('t1', s.t1, 'ATA');
     var sd;
-    if (landBay(s) && !landed(s)) sd = '<button class="landb">LAND</button>';
-    else if (gaBay(s)) sd = '<button class="gab">G/A</button>';
-    else if (taxiBay(s)) sd = '<button class="txb">TAXI</button>';
-    else sd = v(txt(s.sid) || txt(s.aWp), 'WP');
-    return '<div class="c time"><div class="t1">' + t1 + '</div></div>' +
-      '<div class="c cs">' + v(s.cs, '') + '</div>' +
-      '<div class="c ty"><div class="tw">' + v(tyText(s), '') + '</div><div class="sq">' + sqHTML(s) + '</div></div>' +
-      '<div class="c st2"><div class="ln st">' + v(s.stand, 'STND') + '</div>' +
-        '<div class="h2"><span class="fr">' + v(s.fr, 'F') + '</span><span></span></div></div>' +
+    if (landBay(s) && !landed(s)) sd = '<div class="c sd"><button class="landb">LAND</button></div>';
+    else if (gaBay(s)) sd = '<div class="c sd"><button class="gab">G/A</button></div>';
+    else if (taxiBay(s)) sd = '<div class="c sd"><button class="txb">TAXI</button></div>';
+    else sd = vBox('c sd', txt(s.sid) || txt(s.aWp), 'WP');
+    return '<div class="c time">' + t1 + '</div>' +
+      vBox('c cs', s.cs, '') +
+      '<div class="c ty">' + vBox('tw', tyText(s), '') + '<div class="sq">' + sqHTML(s) + '</div></div>' +
+      '<div class="c st2">' + vBox('ln st', s.stand, 'STND') +
+        '<div class="h2">' + vBox('fr', s.fr, 'F') + '<span></span></div></div>' +
       '<div class="c rm2"><div class="ln rmk">' + v(s.rem, 'ATC RMKS') + '</div>' +
-        '<div class="h2"><span class="cl">' + v(s.clx, 'CLX LMT') + '</span>' +
-        '<span class="qn" title="QNH - click to copy the current QNH">' + v(s.qnh || '', 'QNH') + '</span></div></div>' +
-      '<div class="c hd2"><div class="ln hdg">' + v(s.hdg, 'HDG') + '</div><div class="ln alt">' +
-        v(txt(s.cfl) ? fmtCfl(s.cfl) : '', 'ALT') + '</div></div>' +
+        '<div class="h2">' + vBox('cl', s.clx, 'CLX LMT') +
+        vBox('qn', s.qnh || '', 'QNH', ' title="QNH - click to copy the current QNH"') + '</div></div>' +
+      '<div class="c hd2">' + vBox('ln hdg', s.hdg, 'HDG') + vBox('ln alt', txt(s.cfl) ? fmtCfl(s.cfl) : '', 'ALT') + '</div>' +
       '<div class="c cc" title="Click when the aircraft has contacted you">' + (s.cc ? '<b>C</b>' : '') + '</div>' +
-      '<div class="c rw">' + v(s.rwy, 'ARWY') + '</div>' +
-      '<div class="c sd">' + sd + '</div>';
+      vBox('c rw', s.rwy, 'ARWY') + sd;
   }
 
   function stripHTML(s) {

@@ -39,7 +39,7 @@ var Wire = (function () {
     { cell: '.rw', tap: function (s) { Clearance.openClr(s.id); } },
     {
       cell: FIELD_CELLS,
-      when: function (s, el) { return PAGE.localEdit && !el.querySelector('.tm'); },
+      when: function (s, el) { return PAGE.localEdit && !el.classList.contains('tm'); },
       tap: function (s, el) { Edit.fieldTap(s.id, fieldKey(el)); }
     },
     { cell: '.sqb', tap: function (s) { Squawk.tapReqSsr(s); } },
