@@ -211,8 +211,11 @@ function uncut(page) {
     return [...document.querySelectorAll('#board .strip b')].filter((b) => {
       const r = document.createRange();
       r.selectNodeContents(b);
-      const over = r.getBoundingClientRect().width > b.getBoundingClientRect().width + 0.5 || b.scrollHeight > b.clientHeight;
-      return over && getComputedStyle(b).overflowX !== 'hidden';
+      const box = b.getBoundingClientRect(), cell = b.closest('.c').getBoundingClientRect();
+      const over = r.getBoundingClientRect().width > box.width + 0.5 || b.scrollHeight > b.clientHeight;
+      // A value as wide as its text, wider than its cell, spills over both edges.
+      const spills = box.left < cell.left - 0.5 || box.right > cell.right + 0.5;
+      return (over && getComputedStyle(b).overflowX !== 'hidden') || spills;
     }).map((b) => b.closest('.strip').dataset.id + ':' + b.textContent);
   });
 }
@@ -224,7 +227,7 @@ test('a value too long for its cell is cut in the frame that shows it, and after
     Store.cur().strips = [
       // Fits a strip at its full width, not one shrunk to the bay's zoom.
       mk(1, 'dep', 'pending', { cs: 'EZYABCDEF' }),
-      mk(2, 'dep', 'pending', { cs: 'EZY45LONGCALLSIGN', type: 'A21NX', stand: 'REMOTE99', clx: 'HOLDINGPOINT12', sid: 'LONGSIDNAME1',
+      mk(2, 'dep', 'pending', { cs: 'EZY45LONGCALLSIGN', type: 'CONCORDEXX', wake: 'M', stand: 'REMOTE99', clx: 'HOLDINGPOINT12', sid: 'LONGSIDNAME1',
         rem: 'A VERY LONG REMARK THAT DOES NOT FIT IN TWO LINES OF THE CELL AT ALL', icao: 'EDDFXX', rwy: '27LXX' }),
       mk(3, 'arr', 'seq', { cs: 'VIR9', hdg: 'H270XXX', cfl: 'FL070XX', clx: 'LONGCLXLIMIT', fr: 'IVFRY', sid: 'BPK 6G 27L' }),
       mk(4, 'dep', 'rwy', { cs: 'RWYLONGCALLSIGN1' }), mk(5, 'arr', 'rwy', { cs: 'R2' }),
