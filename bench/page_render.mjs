@@ -20,8 +20,12 @@
 // "sync" is the call itself (markup, DOM, saving the store); "main" is all the
 // renderer's main-thread work from the call until the frame that shows it has
 // been drawn (Chromium's own task time: script, style, layout, paint), so
-// waiting for the frame does not count. An idle frame's "main" is the
-// main-thread work of two seconds of the board left alone, per 60 Hz frame.
+// waiting for the frame does not count; "cpu" is the CPU time of the same
+// thread over the same span. Task time is wall-clock time, so when other work
+// on the machine takes the processor away from the renderer mid-task, "main"
+// grows and "cpu" does not: on a loaded or shared machine, "cpu" is the figure
+// that compares. An idle frame's figures are the main thread's work over two
+// seconds of the board left alone, per 60 Hz frame.
 // "a frame, no call" is the floor of "main": one frame drawn for nothing, with
 // the board's animations running and the measuring itself. The last line of a
 // board is how long a full redraw takes to reach the screen, by the clock: the
@@ -56,9 +60,11 @@ const stats = (a) => {
   return { median: s[Math.floor(s.length / 2)], max: s[s.length - 1] };
 };
 
+// The renderer main thread's task time and CPU time so far, in ms.
 const taskMs = async (cdp) => {
   const m = await cdp.send('Performance.getMetrics');
-  return m.metrics.find((x) => x.name === 'TaskDuration').value * 1000;
+  const get = (name) => m.metrics.find((x) => x.name === name).value * 1000;
+  return { task: get('TaskDuration'), cpu: get('ThreadTime') };
 };
 
 // Sets up one board in every page (one per commit measured) and measures every
@@ -77,7 +83,7 @@ async function measureBoard(pages, board) {
     }
   }
   for (const name of names) {
-    const sync = pages.map(() => []), main = pages.map(() => []), shown = pages.map(() => []);
+    const sync = pages.map(() => []), main = pages.map(() => []), cpu = pages.map(() => []), shown = pages.map(() => []);
     for (let r = 0; r < runs + 3; r++) {
       for (const [i, { page, cdp }] of pages.entries()) {
         await page.evaluate(([name, r]) => { window.__bench.cases[name].prepare(r); return window.__bench.frame(); }, [name, r]);
@@ -92,10 +98,12 @@ async function measureBoard(pages, board) {
           return [b - a, c - a];
         }, [name, r]);
         const t1 = await taskMs(cdp);
-        if (r >= 3) { sync[i].push(s); main[i].push(t1 - t0); shown[i].push(w); }
+        if (r >= 3) { sync[i].push(s); main[i].push(t1.task - t0.task); cpu[i].push(t1.cpu - t0.cpu); shown[i].push(w); }
       }
     }
-    pages.forEach((_, i) => { outs[i][name] = { sync: stats(sync[i]), main: stats(main[i]), shown: stats(shown[i]) }; });
+    pages.forEach((_, i) => {
+      outs[i][name] = { sync: stats(sync[i]), main: stats(main[i]), cpu: stats(cpu[i]), shown: stats(shown[i]) };
+    });
   }
   const own = await ownFrame(pages);
   pages.forEach((_, i) => { outs[i].ownFrame = own[i]; });
@@ -130,7 +138,8 @@ async function ownFrame(pages) {
     const done = new Promise((r) => p.cdp.once('Tracing.tracingComplete', r));
     await p.cdp.send('Tracing.end');
     await done;
-    out.push(stats(frameWork(p.events)));
+    const work = frameWork(p.events);
+    out.push({ main: stats(work.map((w) => w.main)), cpu: stats(work.map((w) => w.cpu)) });
   }
   return out;
 }
@@ -151,7 +160,14 @@ function frameWork(events) {
     const paint = main.find((e) => e.ts > t && (e.name === 'Paint' || e.name === 'Layerize'));
     const task = paint && tasks.find((e) => e.ts <= paint.ts && e.ts + e.dur >= paint.ts + paint.dur);
     const until = task ? task.ts + task.dur : paint ? paint.ts + paint.dur : t;
-    return tasks.reduce((sum, e) => sum + Math.max(0, Math.min(e.ts + e.dur, until) - Math.max(e.ts, t)), 0) / 1000;
+    let wall = 0, cpu = 0;
+    for (const e of tasks) {
+      const part = Math.max(0, Math.min(e.ts + e.dur, until) - Math.max(e.ts, t));
+      wall += part;
+      // A task's CPU time (tdur) counted in the share of it inside the window.
+      if (part > 0) cpu += e.dur > 0 ? (part / e.dur) * (e.tdur ?? e.dur) : 0;
+    }
+    return { main: wall / 1000, cpu: cpu / 1000 };
   });
 }
 
@@ -160,14 +176,15 @@ async function idleFrames({ page, cdp }) {
   // An idle frame: two seconds of the board left alone (its animations, its
   // one-second timers), per 60 Hz frame. Nothing may ask for frames meanwhile:
   // an animation frame callback would make every frame a main-thread frame.
-  const idle = [];
+  const idle = [], idleCpu = [];
   for (let r = 0; r < Math.max(3, Math.ceil(runs / 5)); r++) {
     const t0 = await taskMs(cdp);
     await page.waitForTimeout(IDLE_MS);
     const t1 = await taskMs(cdp);
-    idle.push((t1 - t0) / (IDLE_MS / FRAME_MS));
+    idle.push((t1.task - t0.task) / (IDLE_MS / FRAME_MS));
+    idleCpu.push((t1.cpu - t0.cpu) / (IDLE_MS / FRAME_MS));
   }
-  out['idle frame'] = { sync: null, main: stats(idle) };
+  out['idle frame'] = { sync: null, main: stats(idle), cpu: stats(idleCpu) };
   out.animated = await page.evaluate(() => window.__bench.animated);
   return out;
 }
@@ -297,10 +314,13 @@ for (const board of ['harsh', 'calm']) {
   const mine = results.filter((x) => x.board === board);
   const [rwy, xf] = mine[0].r.animated;
   console.log(`\n${board} board: ${rwy} strips on the runway (flashing), ${xf} pending transfers`);
-  console.log('case'.padEnd(20) + mine.map((x) => `${x.label}: sync, main`.padStart(30)).join(''));
+  console.log('case'.padEnd(20) + mine.map((x) => `${x.label}: sync, main, cpu`.padStart(44)).join(''));
+  const row = (name, cells) => console.log(name.padEnd(20) + cells.map((c) => c.map(f).join('') + '  ').join(''));
   for (const name of Object.keys(mine[0].r).filter((k) => k !== 'animated' && k !== 'ownFrame')) {
-    console.log(name.padEnd(20) + mine.map((x) => f(x.r[name].sync) + ' ' + f(x.r[name].main) + ' ').join(''));
+    row(name, mine.map((x) => [x.r[name].sync, x.r[name].main, x.r[name].cpu]));
   }
-  console.log('full redraw, its own frame (main, traced):   ' + mine.map((x) => f(x.r.ownFrame)).join(''));
-  console.log('full redraw, from the call to its frame drawn (wall clock):' + mine.map((x) => f(x.r['full redraw'].shown)).join(''));
+  console.log('full redraw, its own frame (traced):');
+  row('', mine.map((x) => [null, x.r.ownFrame.main, x.r.ownFrame.cpu]));
+  console.log('full redraw, from the call to its frame drawn (wall clock):');
+  row('', mine.map((x) => [x.r['full redraw'].shown, null, null]));
 }
