@@ -155,6 +155,31 @@ test('the store survives corrupt or foreign storage', () => {
   assert.equal(p.PAGE.uid, 31);
 });
 
+test('the store is written when it differs from what was last written, and again after a failed write', () => {
+  const storage = memoryStorage();
+  let writes = 0, full = false;
+  const setItem = storage.setItem;
+  storage.setItem = (k, v) => {
+    if (full) throw new Error('QuotaExceededError');
+    writes++;
+    setItem(k, v);
+  };
+  const p = loadPage({ storage });
+  const stored = () => JSON.parse(storage.getItem('ivaoStripsUK2')).d.EGLL.strips[0].cs;
+  p.Store.save();
+  p.Store.save();
+  assert.equal(writes, 1, 'an unchanged store is not written again');
+  p.Store.cur().strips[0].cs = 'NEW1';
+  p.Store.save();
+  assert.deepEqual([writes, stored()], [2, 'NEW1']);
+  full = true;
+  p.Store.cur().strips[0].cs = 'NEW2';
+  p.Store.save();
+  full = false;
+  p.Store.save();
+  assert.deepEqual([writes, stored()], [3, 'NEW2'], 'a store that failed to be written is written at the next save');
+});
+
 test('a store saved on another airport keeps its boards and opens on EGLL', () => {
   const saved = { ap: 'EGNX', d: { EGNX: { strips: [{ id: 3, cs: 'EZY1', kind: 'dep', bay: 'pending' }], hidden: [] } } };
   const p = loadPage({ storage: memoryStorage({ ivaoStripsUK2: JSON.stringify(saved) }) });
