@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { openSample, readBoard, waitFor, CHROMIUM } from './support.mjs';
+import { openSample, readBoard, waitFor, sleep, CHROMIUM } from './support.mjs';
 
 const skip = fs.existsSync(CHROMIUM) ? false : 'no Chromium';
 
@@ -92,6 +92,32 @@ test('a long bay draws what is in view and scrolls as if every strip were drawn'
       Board.stripBelow('taxi', r.top + r.height * 0.4, 2).id, Board.stripBelow('taxi', zone.getBoundingClientRect().top + zone.scrollHeight, -1)];
   });
   assert.deepEqual(below, [2, 3, 3, null]);
+  assert.deepEqual(errors, []);
+});
+
+test('strips drawn again, as after a new layout, are as if drawn anew: same markup, timers up to date', { skip }, async (t) => {
+  const { page, errors } = await openSample(t);
+  const first = await page.evaluate(() => {
+    Store.cur().strips = [
+      { id: 1, cs: 'T1', kind: 'dep', bay: 'airborne', airAt: Date.now() - 5000, sid: 'BPK 6G' },
+      { id: 2, cs: 'T2', kind: 'dep', bay: 'airborne', airAt: Date.now() - 65000, rem: 'VFR DEP' },
+      { id: 3, cs: 'T3', kind: 'arr', bay: 'seq', xf: { to: 'EGLL_APP', st: 'pend', at: Date.now() }, cfl: '5000' },
+    ];
+    Board.render();
+    return [...document.querySelectorAll('#board .tm')].map((e) => e.textContent);
+  });
+  await sleep(1100);
+  const again = await page.evaluate(() => {
+    Board.build();
+    Board.render();
+    return {
+      timers: [...document.querySelectorAll('#board .tm')].map((e) => e.textContent),
+      want: Store.cur().strips.map((x) => Strips.fmtT(Date.now() - (x.airAt || x.xf.at))),
+    };
+  });
+  assert.notDeepEqual(first, again.want, 'the timers have moved on since the first drawing');
+  assert.deepEqual(again.timers, again.want);
+  for (const bay of ['airborne', 'seq']) assert.deepEqual((await bayView(page, bay)).stale, [], bay);
   assert.deepEqual(errors, []);
 });
 

@@ -162,8 +162,8 @@ var Board = (function () {
         fresh.push(k);
       }
     });
-    var made = parse(fresh.map(function (k) { return items[k].html; }).join(''));
-    if (made.length !== fresh.length) {
+    var made = makeStrips(fresh.map(function (k) { return items[k]; }));
+    if (!made) {
       // Markup that is not one element per strip: draw the bay whole, untracked.
       placeStrips(b, []);
       var all = fragment(items.map(function (it) { return it.html; }).join(''));
@@ -191,6 +191,28 @@ var Board = (function () {
     if (b.top.nextElementSibling === b.bot) return;
     b.zone.textContent = '';
     b.zone.append(b.top, b.bot);
+  }
+
+  // Strip elements for the items, in order, or null when their markup is not
+  // one element per strip. A strip drawn before (a new layout draws the same
+  // strips again) is a copy of a pristine element kept from then: copying is
+  // cheaper than parsing.
+  var protos = new Map(); // strip key -> the element its markup parses to
+  function makeStrips(list) {
+    var out = new Array(list.length), miss = [];
+    list.forEach(function (it, j) {
+      var p = protos.get(it.key);
+      if (p) out[j] = p.cloneNode(true);
+      else miss.push(j);
+    });
+    var made = parse(miss.map(function (j) { return list[j].html; }).join(''));
+    if (made.length !== miss.length) return null;
+    if (protos.size + miss.length > 1000) protos.clear();
+    miss.forEach(function (j, m) {
+      out[j] = made[m];
+      protos.set(list[j].key, made[m].cloneNode(true));
+    });
+    return out;
   }
 
   function fragment(html) {
@@ -286,8 +308,21 @@ var Board = (function () {
   }
   // Cuts the values of a strip not yet laid out as found before; false when
   // one of them has not been seen in its place.
+  // The same by strip: which of a strip's values are cut in its place, as their
+  // indices among its values, by its markup. A strip drawn again, as after a
+  // new layout, then takes one lookup, and nothing more when none is cut.
+  var stripCuts = new Map();
   function knownFit(b, e) {
-    var vals = e.querySelectorAll(CUT), all = true, place = fitPlace(b, e);
+    var place = fitPlace(b, e);
+    var known = typeof e.__key === 'string' ? stripCuts.get(place + e.__key) : undefined;
+    if (known) {
+      if (known.length) {
+        var cv = e.querySelectorAll(CUT);
+        known.forEach(function (k) { cv[k].classList.add('cut'); });
+      }
+      return true;
+    }
+    var vals = e.querySelectorAll(CUT), all = true;
     for (var i = 0; i < vals.length; i++) {
       var seen = fitSeen.get(fitKey(place, vals[i]));
       if (seen === undefined) all = false;
@@ -302,12 +337,13 @@ var Board = (function () {
     fitAsked = true;
     requestAnimationFrame(cutOverflowing);
   }
-  // A value is a box as wide as its cell (or as its cell allows: .v), or a
-  // line inside one (.sid2, the two-line values).
+  // A value that may be cut is a box as wide as the room it has (board.css).
   function overflows(v) {
-    if (v.scrollWidth > v.clientWidth || v.scrollHeight > v.clientHeight) return true;
-    // The text's own width tells, to a fraction of a pixel; boxes and text are
-    // measured on screen, where both are zoomed alike.
+    // A line's height rounds up in scrollHeight and down in clientHeight; a
+    // two-line value that does not fit overflows by a whole line.
+    if (v.scrollWidth > v.clientWidth || v.scrollHeight > v.clientHeight + 1) return true;
+    // Whole pixels hide an overflow of less: the text's own width tells, to a
+    // fraction of a pixel. Box and text are measured on screen, zoomed alike.
     var r = document.createRange();
     r.selectNodeContents(v);
     var text = r.getBoundingClientRect().width, box = v.getBoundingClientRect().width;
@@ -323,7 +359,7 @@ var Board = (function () {
     list.forEach(function (e) {
       var b = e.isConnected ? bayOfZone(e.parentNode) : null;
       if (!b) return;
-      var vals = e.querySelectorAll(CUT), place = fitPlace(b, e);
+      var vals = e.querySelectorAll(CUT), place = fitPlace(b, e), idx = [];
       for (var i = 0; i < vals.length; i++) {
         var key = fitKey(place, vals[i]);
         var over = fitSeen.get(key);
@@ -332,7 +368,12 @@ var Board = (function () {
           if (fitSeen.size >= 5000) fitSeen.clear();
           fitSeen.set(key, over);
         }
+        if (over) idx.push(i);
         if (over && !vals[i].classList.contains('cut')) cut.push(vals[i]);
+      }
+      if (typeof e.__key === 'string') {
+        if (stripCuts.size >= 2000) stripCuts.clear();
+        stripCuts.set(place + e.__key, idx);
       }
     });
     cut.forEach(function (v) { v.classList.add('cut'); });
