@@ -162,7 +162,8 @@ test('a board laid out anew shows what is in view at once and finishes the bays 
 // The smallest type, in screen pixels, of strip values and of labels, and the
 // smallest button, at a tablet's size.
 function legibility(page) {
-  return page.evaluate(() => {
+  return page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); // values are cut before a frame
     const px = (el) => parseFloat(getComputedStyle(el).fontSize) * (el.currentCSSZoom || 1);
     const seen = (el) => { const r = el.getBoundingClientRect(); return r.width > 0 && r.height > 0; };
     const min = (els, f) => Math.min(...els.filter(seen).map(f));
@@ -173,7 +174,7 @@ function legibility(page) {
     const small = buttons.filter((b) => { const r = b.getBoundingClientRect(); return Math.min(r.width, r.height) < 32; });
     // A value too long for its cell shows its beginning, with an ellipsis.
     const cut = q('#board .strip b').filter((b) => b.scrollWidth > b.clientWidth + 1).map((b) => ({
-      text: b.textContent, ellipsis: getComputedStyle(b).textOverflow,
+      text: b.textContent, ellipsis: getComputedStyle(b).textOverflow, clipped: getComputedStyle(b).overflowX === 'hidden',
       startShown: b.getBoundingClientRect().left >= b.closest('.c').getBoundingClientRect().left - 0.5,
     }));
     const vw = innerWidth, vh = innerHeight;
@@ -193,7 +194,8 @@ test('on a tablet strips stay legible, buttons touchable, the footer in reach', 
     const { page, errors, close } = await openSample(t, { width, height, touch: true });
     await page.evaluate(() => {
       Store.cur().strips = [
-        { id: 1, cs: 'BAW123', kind: 'dep', bay: 'pending', type: 'A320', wake: 'M', fr: 'I', sq: '2000', rwy: '27L', sid: 'BPK 6G' },
+        { id: 1, cs: 'BAW123', kind: 'dep', bay: 'pending', type: 'A320', wake: 'M', fr: 'I', sq: '2000', rwy: '27L', sid: 'BPK 6G',
+          qnh: 1015, icao: 'EDDF' },
         { id: 2, cs: 'EZY45LONGCS', kind: 'dep', bay: 'pending', type: 'A21N', wake: 'M', fr: 'V', assr: '4521', stand: 'REMOTE99',
           clx: 'HOLDINGPT12', rem: 'A VERY LONG REMARK THAT DOES NOT FIT IN TWO LINES OF THE CELL', sid: 'LONGSIDNAME1', icao: 'EDDF' },
         { id: 3, cs: 'VIR9', kind: 'arr', bay: 'seq', type: 'B789', wake: 'H', sq: '', cfl: 'FL070', hdg: 'H270', rwy: '27L' },
@@ -208,8 +210,10 @@ test('on a tablet strips stay legible, buttons touchable, the footer in reach', 
     assert.ok(l.value >= 11, `${where}: values at ${l.value} px`);
     assert.ok(l.label >= 9, `${where}: labels at ${l.label} px`);
     assert.deepEqual(l.small, [], `${where}: buttons under 32 px`);
-    assert.ok(l.cut.length >= 3, `${where}: long values ${JSON.stringify(l.cut)}`);
-    assert.ok(l.cut.every((c) => c.ellipsis === 'ellipsis' && c.startShown), `${where}: ${JSON.stringify(l.cut)}`);
+    assert.ok(l.cut.length >= 2, `${where}: long values ${JSON.stringify(l.cut)}`);
+    // A QNH and a flight level are read whole.
+    assert.deepEqual(l.cut.filter((c) => c.text === '1015' || c.text === 'FL070'), [], where);
+    assert.ok(l.cut.every((c) => c.ellipsis === 'ellipsis' && c.clipped && c.startShown), `${where}: ${JSON.stringify(l.cut)}`);
     assert.deepEqual(l.reachable, [true, true, true, true], `${where}: clock, ATIS, CREATE, QNH on screen`);
     // The connection banner and a toast leave the footer's controls uncovered.
     const overlap = await page.evaluate(() => {
