@@ -185,8 +185,8 @@ var Board = (function () {
     b.stale = false;
   }
 
-  // Every drawn strip of the bay goes at once: emptying the zone and putting
-  // back its two stand-ins is the cheapest removal the DOM has.
+  // Every drawn strip of the bay goes at once: the zone is emptied and its two
+  // stand-ins put back.
   function clearBay(b) {
     if (b.top.nextElementSibling === b.bot) return;
     b.zone.textContent = '';
@@ -306,12 +306,12 @@ var Board = (function () {
   function fitKey(place, v) {
     return place + v.parentNode.className + '|' + v.className + '|' + v.textContent;
   }
-  // Cuts the values of a strip not yet laid out as found before; false when
-  // one of them has not been seen in its place.
   // The same by strip: which of a strip's values are cut in its place, as their
   // indices among its values, by its markup. A strip drawn again, as after a
   // new layout, then takes one lookup, and nothing more when none is cut.
   var stripCuts = new Map();
+  // Cuts the values of a strip not yet laid out as found before; false when
+  // one of them has not been seen in its place.
   function knownFit(b, e) {
     var place = fitPlace(b, e);
     var known = typeof e.__key === 'string' ? stripCuts.get(place + e.__key) : undefined;
