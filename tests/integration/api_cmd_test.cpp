@@ -213,7 +213,8 @@ TEST_F(ApiCmd, AuroraErrorsAndSilences)
 
 TEST(ApiCmdOffline, LinkDownAnswersBeforeTheOperationIsChecked)
 {
-    HalyardProcess h({"-nobrowser", "-airport", "EGLL", "-aurora-port", std::to_string(freePort())});
+    ClosedPort aurora;
+    HalyardProcess h({"-nobrowser", "-airport", "EGLL", "-aurora-port", aurora.text()});
     ASSERT_TRUE(h.waitReady());
     auto c = patientClient(h.port());
     auto r = postCmd(*c, R"({"op":"nonsense","cs":"BAW1"})");

@@ -237,7 +237,8 @@ TEST(LookupsElsewhere, UnknownAirportListsEveryAircraftByCallsign)
 
 TEST(LookupsOffline, LinkDown)
 {
-    HalyardProcess h({"-nobrowser", "-airport", "EGLL", "-aurora-port", std::to_string(freePort())});
+    ClosedPort aurora;
+    HalyardProcess h({"-nobrowser", "-airport", "EGLL", "-aurora-port", aurora.text()});
     ASSERT_TRUE(h.waitReady());
     auto c = patientClient(h.port());
     EXPECT_EQ(toReply(c->Get("/api/ac?cs=BAW1")).body, "{\"ok\":false,\"error\":\"Aurora not connected\"}\n");

@@ -18,6 +18,24 @@
 
 int freePort();
 
+// A loopback port held bound, never listened on, for as long as this lives: a
+// connection to it is refused, and no other process can take it meanwhile. A
+// port from freePort() is free only when asked, and a test running beside may
+// listen on it by the time the program connects.
+class ClosedPort {
+public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int port() const { return m_port; }
+    std::string text() const { return std::to_string(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 struct TempDir {
     TempDir();
     ~TempDir();
