@@ -12,17 +12,21 @@ class Routes : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        h = new HalyardProcess(std::vector<std::string>{"-nobrowser", "-airport", "EGLL", "-aurora-port",
-                                                        std::to_string(freePort())});
+        aurora = new ClosedPort;
+        h = new HalyardProcess(std::vector<std::string>{"-nobrowser", "-airport", "EGLL", "-aurora-port", aurora->text()});
         ASSERT_TRUE(h->waitReady());
     }
     static void TearDownTestSuite()
     {
         delete h;
         h = nullptr;
+        delete aurora;
+        aurora = nullptr;
     }
+    static ClosedPort* aurora; // the link stays down
     static HalyardProcess* h;
 };
+ClosedPort* Routes::aurora = nullptr;
 HalyardProcess* Routes::h = nullptr;
 
 void expectPlain404(const httplib::Result& r, const std::string& what)
