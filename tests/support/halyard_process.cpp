@@ -11,20 +11,6 @@
 #include <thread>
 #include <unistd.h>
 
-int freePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    int port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
 ClosedPort::ClosedPort()
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -41,6 +27,12 @@ ClosedPort::~ClosedPort()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+// The port of a ClosedPort, released at once.
+int freePort()
+{
+    return ClosedPort().port();
 }
 
 TempDir::TempDir()
