@@ -233,6 +233,16 @@ void benchPoll()
         traffic.push_back(sky["#TR"]);
         replies->insert(sky.begin(), sky.end());
     }
+    // Last, a sky without plans: Aurora answers "#FP" alone for each.
+    const int planlessSky = static_cast<int>(traffic.size());
+    {
+        auto sky = skyReplies(200, "NOFP");
+        for (auto& [line, reply] : sky)
+            if (line.rfind("#FP;", 0) == 0)
+                reply = "#FP";
+        traffic.push_back(sky["#TR"]);
+        replies->insert(sky.begin(), sky.end());
+    }
     auto round = std::make_shared<std::atomic<int>>(0);
     AuroraPeer link, bare;
     for (AuroraPeer* p : {&link, &bare})
@@ -330,6 +340,11 @@ void benchPoll()
     std::printf("    every core busy with another thread (%u):\n", cores);
     report("cold", busyCold);
     report("warm", busyWarm);
+
+    round->store(planlessSky);
+    auto planless = measure();
+    std::printf("    cold pass over 200 aircraft without a plan (answered \"#FP\" alone): %.2f ms, %zu exchanges\n",
+                planless.pass, planless.exchanges);
 }
 
 void benchBroadcast()

@@ -101,8 +101,13 @@ void readLines(platform::TcpStream& stream)
         auto n = stream.read(chunk, sizeof chunk);
         if (!n || *n == 0)
             return;
-        if (!framer.feed(std::string_view(chunk, *n), onLine))
+        if (!framer.feed(std::string_view(chunk, *n), onLine)) {
+            // Without the reason the log would show only a lost connection, and
+            // the reconnect runs into the same line again.
+            logs::logf("Aurora sent a line longer than %d MiB - connection dropped",
+                       maxLineBytes >> 20);
             return;
+        }
     }
 }
 
@@ -144,11 +149,11 @@ void logRequestFailure(const std::string& failure)
     logs::logf("No answer from Aurora: %v", failure);
 }
 
-Answer failed(std::string why)
+base::Error failed(std::string why)
 {
     if (why != "not connected")
         logRequestFailure(why);
-    return Answer{"", std::move(why)};
+    return base::fail(std::move(why));
 }
 
 } // namespace
@@ -168,7 +173,7 @@ bool isReplyTo(std::string_view line, std::string_view command, const std::vecto
     if (head == "#CTRL" && own == "#CONN")
         return !isRunwayShaped(line);
     std::string subject = subjectOf(command);
-    if (subject.empty())
+    if (subject.empty() || line.size() == head.size())
         return true;
     auto parts = base::split(line.substr(0, std::min(line.size(), line.find(';', head.size() + 1))), ';');
     return parts.size() > 1 && base::upper(base::trim(parts[1])) == base::upper(subject);
@@ -247,12 +252,7 @@ void aConnect()
     }
 }
 
-std::string ask(std::string_view command, const std::vector<std::string>& extraHeads)
-{
-    return request(command, extraHeads).line;
-}
-
-Answer request(std::string_view command, const std::vector<std::string>& extraHeads)
+base::Result<std::string> ask(std::string_view command, const std::vector<std::string>& extraHeads)
 {
     // A line break would let one call send two commands.
     if (command.find_first_of("\r\n") != std::string_view::npos)
@@ -291,7 +291,7 @@ Answer request(std::string_view command, const std::vector<std::string>& extraHe
     if (w->cv.wait_for(lock, replyTimeout, [&] { return w->reply.has_value(); })) {
         if (w->reply->empty())
             return failed("connection lost");
-        return Answer{*w->reply, ""};
+        return std::move(*w->reply);
     }
     lock.unlock();
     forget();

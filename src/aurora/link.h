@@ -1,11 +1,12 @@
 // aurora/link.h: the one TCP connection to Aurora and its request/reply rule.
 //
-//   std::string reply = aurora::ask(aurora::cmd::flightPlan("BAW123"));
-//   if (reply.empty()) ... // no answer: link down, time-out or connection lost
+//   auto reply = aurora::ask(aurora::cmd::flightPlan("BAW123"));
+//   if (!reply) ... reply.error() // "not connected", "no reply within 2500 ms"...
 //
-// Locks: the request lock is held by ask() for a whole exchange, so requests go
-// strictly one after another; the link lock guards the connection state for short
-// steps only. Order: request lock, then link lock. Neither is held while waiting.
+// Locks: the request lock is held by ask() for a whole exchange, waiting for the
+// reply included, so requests go strictly one after another; the link lock guards
+// the connection state for short steps only and is never held while waiting.
+// Order: request lock, then link lock.
 #pragma once
 #include <chrono>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/result.h"
 
 namespace aurora {
 
@@ -30,16 +32,10 @@ inline constexpr std::size_t maxLineBytes = 4u << 20;
 // The connection loop; runs on its own thread and never returns.
 [[noreturn]] void aConnect();
 
-// Sends one command and returns its reply line, or "" for no answer.
-std::string ask(std::string_view command, const std::vector<std::string>& extraHeads = {});
-
-// The same, for callers that want to know why there was no answer.
-struct Answer {
-    std::string line;    // the reply, "" when none
-    std::string failure; // when none: "not connected", "no reply within 2500 ms",
-                         // "connection lost", "write: Broken pipe", "bad command"
-};
-Answer request(std::string_view command, const std::vector<std::string>& extraHeads = {});
+// Sends one command and returns its reply line (never empty), or why there is
+// none: "not connected", "no reply within 2500 ms", "connection lost",
+// "write: Broken pipe", "bad command".
+base::Result<std::string> ask(std::string_view command, const std::vector<std::string>& extraHeads = {});
 
 bool isConnected();
 std::string auroraErr();
@@ -50,7 +46,9 @@ bool replyMatches(std::string_view line, const std::vector<std::string>& heads);
 // Is line the reply of this command (sent with these extra heads)? Its head must
 // match; for a command about one aircraft, part 1 of the reply must be that
 // aircraft (trimmed, any case), so a late reply about another aircraft is not
-// taken; a "#CTRL" reply goes to "#CTRLRWY" or "#CONN" by its shape.
+// taken; a bare head ("#FP": no plan, "#LBALT": an echo) names no aircraft and
+// is taken by the command in flight; a "#CTRL" reply goes to "#CTRLRWY" or
+// "#CONN" by its shape.
 bool isReplyTo(std::string_view line, std::string_view command, const std::vector<std::string>& extraHeads);
 // The addresses one connection attempt tries, in order.
 std::vector<std::string> addressesFor(const std::string& host);

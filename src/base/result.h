@@ -28,6 +28,9 @@ public:
     T* operator->() { return &std::get<0>(v_); }
     const T* operator->() const { return &std::get<0>(v_); }
     const std::string& error() const { return std::get<1>(v_).text; }
+    // For callers to whom every failure means the same, as "no reply" does to a reader.
+    T valueOr(T fallback) const& { return *this ? std::get<0>(v_) : std::move(fallback); }
+    T valueOr(T fallback) && { return *this ? std::move(std::get<0>(v_)) : std::move(fallback); }
 
 private:
     std::variant<T, Error> v_;

@@ -37,10 +37,10 @@ const FpEntry* planFor(const std::string& cs, base::SteadyTime pass, const base:
     auto it = planCache.find(cs);
     if (it != planCache.end() && !planExpired(&it->second, pass))
         return &it->second;
-    auto answer = aurora::request(aurora::cmd::flightPlan(cs));
-    if (answer.line.empty())
+    auto answer = aurora::ask(aurora::cmd::flightPlan(cs));
+    if (!answer)
         return it == planCache.end() ? nullptr : &it->second;
-    return &(planCache[cs] = makeEntry(aurora::readFlightPlan(answer.line), pass, s.airport, s.all));
+    return &(planCache[cs] = makeEntry(aurora::readFlightPlan(*answer), pass, s.airport, s.all));
 }
 
 // What one callsign gives in a pass: a strip, no strip, or no answer from Aurora
@@ -61,10 +61,10 @@ Outcome stripFor(const std::string& cs, base::SteadyTime pass, const base::Setti
     // insertions for other callsigns leave it where it is.
     const aurora::FlightPlan& plan = *entry->plan;
 
-    auto answer = aurora::request(aurora::cmd::position(cs));
-    if (answer.line.empty())
+    auto answer = aurora::ask(aurora::cmd::position(cs));
+    if (!answer)
         return {Outcome::NoAnswer, {}};
-    auto pos = aurora::readPosition(answer.line);
+    auto pos = aurora::readPosition(*answer);
     if (!pos) {
         if (warned.insert(cs).second)
             logs::logf(unexpectedPositionMsg, cs);
@@ -89,7 +89,7 @@ std::map<std::string, Strip> currentStrips()
 
 void pollTraffic(const base::Settings& s)
 {
-    std::string reply = aurora::ask(aurora::cmd::traffic());
+    std::string reply = aurora::ask(aurora::cmd::traffic()).valueOr("");
     if (!aurora::isSuccess(reply))
         return; // no list this time: the strips of the last one stay
     auto callsigns = aurora::trafficCallsigns(reply, maxCallsignsPerPass);
@@ -132,28 +132,34 @@ void pollSlowPart(const base::Settings& s)
     if (slowPartBegan && now - *slowPartBegan <= slowPartEvery)
         return;
     slowPartBegan = now;
-    applyAtis(airportData, aurora::ask(aurora::cmd::atis()), s.airport);
-    applyRunways(airportData, aurora::ask(aurora::cmd::ctrlRwy(), aurora::heads::ctrlRwy), s.airport);
-    applyStation(airportData, aurora::ask(aurora::cmd::conn(), aurora::heads::conn));
-    applyMetar(airportData, aurora::ask(aurora::cmd::metar(s.airport)));
-}
-
-void publishAirportData(const base::Settings& s)
-{
-    auto w = writeState();
-    w->metar = airportData.metar;
-    w->atis = airportData.atis;
-    w->qnh = airportData.qnh;
-    w->depRwys = airportData.depRwys;
-    w->arrRwys = airportData.arrRwys;
-    w->station = airportData.station;
-    w->version = base::versionText;
-    w->positions = getPositions();
-    if (s.lan)
-        w->lan = platform::lanPageLinks(s.pagePort);
+    applyAtis(airportData, aurora::ask(aurora::cmd::atis()).valueOr(""), s.airport);
+    applyRunways(airportData, aurora::ask(aurora::cmd::ctrlRwy(), aurora::heads::ctrlRwy).valueOr(""), s.airport);
+    applyStation(airportData, aurora::ask(aurora::cmd::conn(), aurora::heads::conn).valueOr(""));
+    applyMetar(airportData, aurora::ask(aurora::cmd::metar(s.airport)).valueOr(""));
 }
 
 } // namespace
+
+void publishAirportData(const AirportData& d, const base::Settings& s, const PageLinks& pageLinks)
+{
+    // Gathered before the lock: the page links open a socket and walk the
+    // interfaces, and every page's read waits while the State is written.
+    auto positions = getPositions();
+    OptionalList lan;
+    if (s.lan)
+        lan = pageLinks(s.pagePort);
+    auto w = writeState();
+    w->metar = d.metar;
+    w->atis = d.atis;
+    w->qnh = d.qnh;
+    w->depRwys = d.depRwys;
+    w->arrRwys = d.arrRwys;
+    w->station = d.station;
+    w->version = base::versionText;
+    w->positions = std::move(positions);
+    if (lan)
+        w->lan = std::move(lan);
+}
 
 void poll()
 {
@@ -168,7 +174,7 @@ void poll()
     if (up) {
         pollTraffic(s);
         pollSlowPart(s);
-        publishAirportData(s);
+        publishAirportData(airportData, s, platform::lanPageLinks);
     }
     broadcast();
 }
@@ -184,7 +190,7 @@ void pollLoop()
     poll();
     std::int64_t next = 1;
     for (;;) {
-        std::this_thread::sleep_until(start + next * period);
+        sleepPast(start + next * period, base::steadyNow, [](base::SteadyTime t) { std::this_thread::sleep_until(t); });
         next = nextTickAfter(start, period, base::steadyNow());
         poll();
     }

@@ -4,6 +4,12 @@
 // How long a landed arrival keeps its strip comes from the settings, so a test
 // can watch the end of that window.
 #pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+#include "board/poll_rules.h"
 
 namespace board {
 
@@ -13,5 +19,10 @@ void pollLoop();
 // One pass: traffic, plans, positions, every 8 s the airport data; then a
 // broadcast. Only the poll thread calls it (and a benchmark in its place).
 void poll();
+
+// The airport data, the positions and, shared to the LAN, the board's links
+// (from `pageLinks`, the platform's in the program) into the State.
+using PageLinks = std::function<std::vector<std::string>(int port)>;
+void publishAirportData(const AirportData& d, const base::Settings& s, const PageLinks& pageLinks);
 
 } // namespace board

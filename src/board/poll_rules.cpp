@@ -122,4 +122,11 @@ std::int64_t nextTickAfter(base::SteadyTime start, Millis period, base::SteadyTi
     return (takenAt - start) / period + 1;
 }
 
+void sleepPast(base::SteadyTime deadline, const std::function<base::SteadyTime()>& now,
+               const std::function<void(base::SteadyTime)>& sleepUntil)
+{
+    while (now() < deadline)
+        sleepUntil(deadline);
+}
+
 } // namespace board

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,5 +79,11 @@ void applyMetar(AirportData& d, std::string_view reply);
 // swallows every tick due by then (at most one waits while a pass runs), so the
 // next one to wait for is the first due after it.
 std::int64_t nextTickAfter(base::SteadyTime start, Millis period, base::SteadyTime takenAt);
+
+// Sleeps until `deadline` has really passed. Some systems' sleeps wake a little
+// early (mingw's whole milliseconds); a tick taken before its deadline would be
+// counted as the one before, and its pass run twice.
+void sleepPast(base::SteadyTime deadline, const std::function<base::SteadyTime()>& now,
+               const std::function<void(base::SteadyTime)>& sleepUntil);
 
 } // namespace board

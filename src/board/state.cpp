@@ -1,5 +1,7 @@
 #include "board/state.h"
 
+#include <thread>
+
 #include <charconv>
 #include <cmath>
 
@@ -239,6 +241,17 @@ StateText encodeStampedState()
 {
     std::shared_lock lock(stateLock);
     return StateText{currentStamp, encodeState(current)};
+}
+
+bool stateWriteLocked()
+{
+    bool locked = false;
+    std::thread([&] {
+        locked = !stateLock.try_lock_shared();
+        if (!locked)
+            stateLock.unlock_shared();
+    }).join();
+    return locked;
 }
 
 } // namespace board

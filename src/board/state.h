@@ -81,4 +81,9 @@ struct StateText {
 };
 StateText encodeStampedState();
 
+// Whether a writer holds the State lock at this moment. Asked from a thread of
+// its own, so it may be asked while the caller holds the lock: for checks that
+// slow work is done outside it.
+bool stateWriteLocked();
+
 } // namespace board

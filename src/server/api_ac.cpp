@@ -21,8 +21,8 @@ void apiAc(httplib::Response& res, std::string cs)
         return http::writeJSON(res, 400, http::Json{{"error", errBadCallsign}});
     if (!aurora::isConnected())
         return http::writeJSON(res, 200, http::Json{{"ok", false}, {"error", errNotConnected}});
-    PlanText fp = planText(aurora::ask(aurora::cmd::flightPlan(cs)));
-    auto pos = aurora::readPosition(aurora::ask(aurora::cmd::position(cs)));
+    PlanText fp = planText(aurora::ask(aurora::cmd::flightPlan(cs)).valueOr(""));
+    auto pos = aurora::readPosition(aurora::ask(aurora::cmd::position(cs)).valueOr(""));
     if (!pos)
         return http::writeJSON(res, 200, http::Json{{"ok", false}, {"error", errNotFound}});
     http::writeJSON(res, 200,

@@ -45,9 +45,10 @@ void apiCmd(httplib::Response& res, const httplib::Request& req)
     if (!command)
         return refuse(res, command.error().c_str());
 
-    std::string reply = aurora::ask(*command);
-    if (reply.empty())
-        return failed(res, errNoReply);
+    auto answer = aurora::ask(*command);
+    if (!answer)
+        return failed(res, answer.error() == "not connected" ? errNotConnected : errNoReply);
+    const std::string& reply = *answer;
     if (!aurora::isSuccess(reply))
         return failed(res, base::cut(reply, maxErrorBytes));
 
@@ -55,7 +56,7 @@ void apiCmd(httplib::Response& res, const httplib::Request& req)
     if (r->op != "reqssr") {
         if (r->op == "assume")
             std::this_thread::sleep_for(assumeSettle);
-        if (auto p = aurora::readPosition(aurora::ask(aurora::cmd::position(r->cs)))) {
+        if (auto p = aurora::readPosition(aurora::ask(aurora::cmd::position(r->cs)).valueOr(""))) {
             now = labelState(*p);
             board::amendStrips(r->cs, board::Labels{p->squawk, p->assr, p->cfl, p->asm_, p->nxt, p->wp});
         }

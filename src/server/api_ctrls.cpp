@@ -55,9 +55,9 @@ void apiCtrls(httplib::Response& res)
 {
     if (!aurora::isConnected())
         return http::writeJSON(res, 200, http::Json{{"ctrls", http::Json::array()}, {"error", errNotConnected}});
-    std::string reply = aurora::ask(aurora::cmd::atcT());
+    std::string reply = aurora::ask(aurora::cmd::atcT()).valueOr("");
     if (!aurora::isSuccess(reply) || reply.find(';') == std::string::npos)
-        reply = aurora::ask(aurora::cmd::atc());
+        reply = aurora::ask(aurora::cmd::atc()).valueOr("");
     http::Json list = http::Json::array();
     for (const auto& c : readCtrls(reply))
         list.push_back(http::Json{{"n", c.n}, {"f", c.f}});

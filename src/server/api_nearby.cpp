@@ -87,7 +87,7 @@ void apiNearby(httplib::Response& res)
     if (!aurora::isConnected())
         return http::writeJSON(res, 200, http::Json{{"ok", false}, {"error", errNotConnected}});
 
-    std::string traffic = aurora::ask(aurora::cmd::traffic());
+    std::string traffic = aurora::ask(aurora::cmd::traffic()).valueOr("");
     if (!aurora::isSuccess(traffic))
         return http::writeJSON(res, 200, http::Json{{"ok", false}, {"error", errNoTraffic}});
     std::vector<std::string> callsigns = aurora::trafficCallsigns(traffic, nearbyMaxExamined);
@@ -97,7 +97,7 @@ void apiNearby(httplib::Response& res)
 
     std::vector<NearbyEntry> list;
     for (const auto& cs : callsigns) {
-        auto pos = aurora::readPosition(aurora::ask(aurora::cmd::position(cs)));
+        auto pos = aurora::readPosition(aurora::ask(aurora::cmd::position(cs)).valueOr(""));
         if (!pos)
             continue;
         double lat = parseDegrees(pos->latText), lon = parseDegrees(pos->lonText);
@@ -109,7 +109,7 @@ void apiNearby(httplib::Response& res)
                 continue;
         }
         dist = roundTenth(dist);
-        PlanText fp = planText(aurora::ask(aurora::cmd::flightPlan(cs)));
+        PlanText fp = planText(aurora::ask(aurora::cmd::flightPlan(cs)).valueOr(""));
         http::Json ac{{"cs", cs},
                 {"type", fp.type},
                 {"wake", fp.wake},

@@ -53,9 +53,9 @@ void apiPath(httplib::Response& res, std::string cs)
         return http::writeJSON(res, 400, http::Json{{"error", errBadCallsign}});
     if (!aurora::isConnected())
         return http::writeJSON(res, 200, http::Json{{"fixes", http::Json::array()}, {"error", errNotConnected}});
-    std::string reply = aurora::ask(aurora::cmd::pathA(cs), aurora::heads::pathA);
+    std::string reply = aurora::ask(aurora::cmd::pathA(cs), aurora::heads::pathA).valueOr("");
     if (!aurora::isSuccess(reply))
-        reply = aurora::ask(aurora::cmd::pathL(cs));
+        reply = aurora::ask(aurora::cmd::pathL(cs)).valueOr("");
     http::writeJSON(res, 200, http::Json{{"fixes", pathFixes(reply)}});
 }
 

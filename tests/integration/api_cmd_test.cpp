@@ -65,6 +65,29 @@ TEST_F(ApiCmd, EveryOperationSendsItsCommandAndReadsBack)
     }
 }
 
+// Aurora may echo a label command by its head alone: that is its answer, not a
+// silence to wait out, so the controller hears ok with an empty value.
+TEST_F(ApiCmd, ABareEchoOfALabelCommandIsAnAnswer)
+{
+    struct Case {
+        const char* body;
+        const char* command;
+        const char* echo;
+    } cases[] = {
+        {R"({"op":"alt","cs":"BAW123","value":7000})", "#LBALT;BAW123;7000", "#LBALT"},
+        {R"({"op":"wp","cs":"BAW123","value":"MAY"})", "#LBWP;BAW123;MAY", "#LBWP"},
+        {R"({"op":"sqk","cs":"BAW123","value":"4771"})", "#LBSQK;BAW123;4771", "#LBSQK"},
+    };
+    auto c = patientClient(h->port());
+    for (const auto& k : cases) {
+        replies->line(k.command, k.echo);
+        replies->line("#TRPOS;BAW123", position);
+        auto r = postCmd(*c, k.body);
+        EXPECT_EQ(r.status, 200) << k.body;
+        EXPECT_EQ(r.body, json({{"ok", true}, {"value", ""}, {"now", positionNow}}).dump() + "\n") << k.body;
+    }
+}
+
 TEST_F(ApiCmd, SquawkRequestSkipsTheReadBack)
 {
     replies->line("#TRSQK;BAW123", "#TRSQK;BAW123;4521");

@@ -184,6 +184,27 @@ TEST(BoardFeed, StripsFollowTheBoardRules)
     EXPECT_EQ(b.countLog("Unexpected #TRPOS reply for"), 1);
 }
 
+// Aurora answers "#FP" alone for an aircraft without a plan. That completes the
+// request at once: waited out, each such aircraft cost the pass 2.5 s and logged
+// a silence that never was.
+TEST(BoardFeed, ABareFlightPlanReplyIsNoPlanAndNoWait)
+{
+    Board b;
+    for (const char* cs : {"NOFP1", "NOFP2", "NOFP3"}) {
+        b.sky.add(cs, "EGLL", "KJFK", true);
+        b.sky.setPlan(cs, "#FP");
+    }
+    b.sky.add("DEP1", "EGLL", "KJFK", true);
+    ASSERT_TRUE(b.h->waitReady());
+    EventFeed feed(b.h->port());
+    ASSERT_TRUE(feed.waitState(hasStrips({"DEP1"}), 15s));
+    // Two more whole passes.
+    auto passes = b.sky.requestsFor("#TR").size();
+    ASSERT_TRUE(waitUntil([&] { return b.sky.requestsFor("#TR").size() >= passes + 2; }, 15s));
+    EXPECT_EQ(b.countLog("no reply within"), 0) << b.h->output();
+    EXPECT_TRUE(hasStrips({"DEP1"})(feed.states().back()));
+}
+
 TEST(BoardFeed, AllFlagTakesEveryPlan)
 {
     Board b({"-all"});

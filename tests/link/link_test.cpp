@@ -58,20 +58,23 @@ protected:
     AuroraPeer peer;
 };
 
-std::string rawLog()
+std::string fileText(const std::filesystem::path& path)
 {
-    std::ifstream in(logFolder() / "aurora-raw.log");
+    std::ifstream in(path);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
+
+std::string rawLog() { return fileText(logFolder() / "aurora-raw.log"); }
+std::string programLog() { return fileText(logFolder() / "halyard.log"); }
 
 } // namespace
 
 TEST_F(Link, AnswersByHeadAndLogsBothDirections)
 {
     peer.answer("#FP", "#FP;BAW123;EGLL;LFPG");
-    EXPECT_EQ(aurora::ask("#FP;BAW123"), "#FP;BAW123;EGLL;LFPG");
+    EXPECT_EQ(aurora::ask("#FP;BAW123").valueOr(""), "#FP;BAW123;EGLL;LFPG");
     std::string raw = rawLog();
     EXPECT_NE(raw.find(" > #FP;BAW123\n"), std::string::npos) << raw;
     EXPECT_NE(raw.find(" < #FP;BAW123;EGLL;LFPG\n"), std::string::npos) << raw;
@@ -89,10 +92,10 @@ TEST_F(Link, ExtraHeadsErrorLinesAndNearMisses)
             return "#FPX;A;nope\n\r\n\n";
         return std::nullopt;
     });
-    EXPECT_EQ(aurora::ask("#CTRLRWY", {"#CTRL"}), "#CTRL;EGLL;27L");
-    EXPECT_EQ(aurora::ask("#XYZ"), "@ERR unknown command");
+    EXPECT_EQ(aurora::ask("#CTRLRWY", {"#CTRL"}).valueOr(""), "#CTRL;EGLL;27L");
+    EXPECT_EQ(aurora::ask("#XYZ").valueOr(""), "@ERR unknown command");
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(aurora::ask("#FP;A"), ""); // #FPX is another head: the request times out
+    EXPECT_EQ(aurora::ask("#FP;A").valueOr(""), ""); // #FPX is another head: the request times out
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 2s);
     EXPECT_EQ(rawLog().find(" < \n"), std::string::npos); // blank lines never reach the raw log
 }
@@ -112,11 +115,29 @@ TEST_F(Link, ALateReplyAboutAnotherAircraftIsNeverTaken)
             return "#TRPOS; ccc3 ;270\r\n"; // part 1 trimmed, any case
         return std::nullopt;
     });
-    auto late = aurora::request("#FP;AAA1");
-    EXPECT_EQ(late.line, "");
-    EXPECT_EQ(late.failure, "no reply within 2500 ms");
-    EXPECT_EQ(aurora::ask("#FP;BBB2"), "#FP;BBB2;EGKK;EDDF;;;B738");
-    EXPECT_EQ(aurora::ask("#TRPOS;CCC3"), "#TRPOS; ccc3 ;270");
+    auto late = aurora::ask("#FP;AAA1");
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error(), "no reply within 2500 ms");
+    EXPECT_EQ(aurora::ask("#FP;BBB2").valueOr(""), "#FP;BBB2;EGKK;EDDF;;;B738");
+    EXPECT_EQ(aurora::ask("#TRPOS;CCC3").valueOr(""), "#TRPOS; ccc3 ;270");
+}
+
+// Aurora answers "#FP" alone for an aircraft without a plan, and echoes a label
+// command by its head alone. Such a line names no aircraft, so it completes the
+// request in flight at once instead of being held for another aircraft's reply.
+TEST_F(Link, ABareHeadCompletesTheRequestInFlight)
+{
+    peer.script([](const std::string& line) -> std::optional<std::string> {
+        return line.substr(0, line.find(';')) + "\r\n";
+    });
+    auto before = programLog().size();
+    for (const char* command : {"#FP;NOPLAN1", "#LBALT;BAW1;FL070", "#LBWP;BAW1;MAY", "#LBSQK;BAW1;4771",
+                                "#TRPOS;BAW1"}) {
+        auto reply = aurora::ask(command);
+        ASSERT_TRUE(reply) << command << ": " << reply.error();
+        EXPECT_EQ(*reply, std::string(command).substr(0, std::string(command).find(';')));
+    }
+    EXPECT_EQ(programLog().find("no reply within", before), std::string::npos);
 }
 
 TEST_F(Link, RunwayAndStationRepliesCannotBeTakenForEachOther)
@@ -130,19 +151,19 @@ TEST_F(Link, RunwayAndStationRepliesCannotBeTakenForEachOther)
             return "#CTRL;EGLL_TWR\r\n";
         return std::nullopt;
     });
-    EXPECT_EQ(aurora::ask("#CTRLRWY", {"#CTRL"}), "");
-    EXPECT_EQ(aurora::ask("#CONN", {"#CTRL"}), "#CTRL;EGLL_TWR");
+    EXPECT_EQ(aurora::ask("#CTRLRWY", {"#CTRL"}).valueOr(""), "");
+    EXPECT_EQ(aurora::ask("#CONN", {"#CTRL"}).valueOr(""), "#CTRL;EGLL_TWR");
 }
 
 TEST_F(Link, ALineNobodyWaitsForIsDropped)
 {
     peer.script([](const std::string&) -> std::optional<std::string> { return std::nullopt; });
-    EXPECT_EQ(aurora::ask("#TRPOS;A"), "");
+    EXPECT_EQ(aurora::ask("#TRPOS;A").valueOr(""), "");
     peer.send("#TRPOS;A;late\n");
     std::this_thread::sleep_for(100ms); // nobody waits: the line is dropped
     peer.answer("#TRPOS", "#TRPOS;B;fresh");
     peer.script(nullptr);
-    EXPECT_EQ(aurora::ask("#TRPOS;B"), "#TRPOS;B;fresh");
+    EXPECT_EQ(aurora::ask("#TRPOS;B").valueOr(""), "#TRPOS;B;fresh");
 }
 
 TEST_F(Link, LossWhileWaitingEndsTheRequestAtOnce)
@@ -156,16 +177,16 @@ TEST_F(Link, LossWhileWaitingEndsTheRequestAtOnce)
         peer.dropConnection();
     });
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(aurora::ask("#FP;A"), "");
+    EXPECT_EQ(aurora::ask("#FP;A").valueOr(""), "");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
     dropper.join();
     for (int i = 0; i < 200 && aurora::isConnected(); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(aurora::isConnected());
     t0 = std::chrono::steady_clock::now();
-    auto down = aurora::request("#FP;B"); // link down: answered at once, nothing sent
-    EXPECT_EQ(down.line, "");
-    EXPECT_EQ(down.failure, "not connected");
+    auto down = aurora::ask("#FP;B"); // link down: answered at once, nothing sent
+    ASSERT_FALSE(down);
+    EXPECT_EQ(down.error(), "not connected");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);
     EXPECT_EQ(rawLog().find("#FP;A;par"), std::string::npos);
 }
@@ -173,8 +194,8 @@ TEST_F(Link, LossWhileWaitingEndsTheRequestAtOnce)
 TEST_F(Link, CommandsWithLineBreaksAreNeverSent)
 {
     peer.answer("#TR", "#TR;A");
-    EXPECT_EQ(aurora::ask("#TR\r\n#TRRE;A"), "");
-    EXPECT_EQ(aurora::ask("#TR"), "#TR;A");
+    EXPECT_EQ(aurora::ask("#TR\r\n#TRRE;A").valueOr(""), "");
+    EXPECT_EQ(aurora::ask("#TR").valueOr(""), "#TR;A");
     for (const auto& l : peer.lines())
         EXPECT_EQ(l.find("#TRRE"), std::string::npos);
 }
@@ -187,8 +208,8 @@ TEST_F(Link, LongLinesAndGarbageDoNotWedgeTheLink)
             return "\x01\x02garbage\n;;;\n" + big + "\n";
         return "#ATIS;K;EGLL\n";
     });
-    EXPECT_EQ(aurora::ask("#TR").size(), big.size());
-    EXPECT_EQ(aurora::ask("#ATIS"), "#ATIS;K;EGLL");
+    EXPECT_EQ(aurora::ask("#TR").valueOr("").size(), big.size());
+    EXPECT_EQ(aurora::ask("#ATIS").valueOr(""), "#ATIS;K;EGLL");
 }
 
 TEST_F(Link, ALineLongerThanAnyReplyDropsTheConnectionNotTheMemory)
@@ -201,11 +222,15 @@ TEST_F(Link, ALineLongerThanAnyReplyDropsTheConnectionNotTheMemory)
             return huge;
         return "#ATIS;K;EGLL\n";
     });
-    EXPECT_EQ(aurora::ask("#TR"), "");
+    auto dropped = aurora::ask("#TR");
+    ASSERT_FALSE(dropped);
+    EXPECT_EQ(dropped.error(), "connection lost");
+    std::string log = programLog();
+    EXPECT_NE(log.find("Aurora sent a line longer than 4 MiB - connection dropped"), std::string::npos) << log;
     ASSERT_TRUE(peer.waitForConnections(2, 15s));
     for (int i = 0; i < 200 && !aurora::isConnected(); ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(aurora::ask("#ATIS"), "#ATIS;K;EGLL");
+    EXPECT_EQ(aurora::ask("#ATIS").valueOr(""), "#ATIS;K;EGLL");
 }
 
 TEST(LinkAddresses, FallsBackToIPv6LoopbackAndNamesTheConfiguredHost)
@@ -223,6 +248,6 @@ TEST(LinkAddresses, FallsBackToIPv6LoopbackAndNamesTheConfiguredHost)
     v6.answer("#CONN", "#CONN;EGLL_TWR");
     for (int i = 0; i < 200 && !aurora::isConnected(); ++i)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(aurora::ask("#CONN"), "#CONN;EGLL_TWR");
+    EXPECT_EQ(aurora::ask("#CONN").valueOr(""), "#CONN;EGLL_TWR");
     EXPECT_EQ(aurora::auroraErr(), "");
 }

@@ -49,7 +49,9 @@ TEST(LinkRules, RepliesBelongToTheirCommand)
         {"#FP;BBB2;EGLL;LFPG", "#FP;BBB2", {}, true},
         {"#FP;AAA1;EGLL;LFPG", "#FP;BBB2", {}, false}, // a late reply about another aircraft
         {"#FP; bbb2 ;EGLL", "#FP;BBB2", {}, true},     // trimmed, any case
-        {"#FP", "#FP;BBB2", {}, false},
+        {"#FP", "#FP;BBB2", {}, true},                 // bare: no plan, and names no aircraft
+        {"#LBALT", "#LBALT;BBB2;7000", {}, true},      // a label command echoed bare
+        {"#FPX", "#FP;BBB2", {}, false},               // another head, bare or not
         {"@ERR unknown command", "#FP;BBB2", {}, true},
         {"#TRPATHL;BBB2;X", "#TRPATHA;BBB2", {"#TRPATHL"}, true},
         {"#TRPATHL;AAA1;X", "#TRPATHA;BBB2", {"#TRPATHL"}, false},

@@ -183,3 +183,32 @@ TEST(PollRules, TicksMerge)
     for (const auto& c : cases)
         EXPECT_EQ(nextTickAfter(t0, p, t0 + c.takenAt), c.next) << c.takenAt.count();
 }
+
+// A sleep that wakes up to a millisecond early, as mingw's does, must not let the
+// loop count the tick it woke for as the one before and run its pass again.
+TEST(PollRules, ATickIsTakenOnlyOnceItsDeadlinePassed)
+{
+    const Millis p = 2000ms;
+    base::SteadyTime clock = t0;
+    int sleeps = 0;
+    auto now = [&] { return clock; };
+    auto wakesEarly = [&](base::SteadyTime until) {
+        ++sleeps;
+        clock = until - (sleeps == 1 ? 900us : 0us);
+    };
+    std::vector<std::int64_t> taken;
+    std::int64_t next = 1;
+    for (int pass = 0; pass < 3; ++pass) {
+        sleeps = 0;
+        sleepPast(t0 + next * p, now, wakesEarly);
+        EXPECT_GE(clock, t0 + next * p);
+        EXPECT_EQ(sleeps, 2) << "woke early once, so slept again";
+        next = nextTickAfter(t0, p, clock);
+        taken.push_back(next);
+    }
+    EXPECT_EQ(taken, (std::vector<std::int64_t>{2, 3, 4}));
+
+    sleeps = 0;
+    sleepPast(clock - 1ms, now, wakesEarly); // already past: no sleep at all
+    EXPECT_EQ(sleeps, 0);
+}
