@@ -183,6 +183,40 @@ test('the map key: the ALL map once it is there, else the runway\'s; without any
   assert.deepEqual(errors, []);
 });
 
+test('a map file of nothing but unusable entries has no boxes: its help says so, a tap on a stand edits the field', { skip }, async (t) => {
+  const junk = JSON.stringify({ points: [null, 3, 'A1', [1, 2, 3, 4], { n: 'A2', x: '1', y: 1, w: 2, h: 2 },
+    { n: 'A3', x: 1, y: 1, w: 2 }, { n: 'A4', x: 1, y: 1, w: 2, h: null }, {}] });
+  const { page, errors } = await board(t, [dep(1, 'BAW1', 'push')], {
+    before: (p) => p.route(/\/maps\/EGLL_(ALL|STANDS)\.json$/, (route) => route.fulfill({ contentType: 'application/json', body: junk })),
+  });
+  await loaded(page, 'EGLL_ALL');
+  await loaded(page, 'EGLL_STANDS');
+  const view = () => page.evaluate(() => ({
+    help: document.querySelector('#hpd .hpHelp').textContent, boxes: document.querySelectorAll('#hpd .hpBox').length,
+  }));
+  assert.equal(await page.evaluate(() => Maps.openHp(1)), true);
+  assert.deepEqual(await view(), { help: 'No boxes yet - tap EDIT BOXES and draw one around each holding point.', boxes: 0 });
+  assert.equal(await page.evaluate(() => Maps.openStandMap(1)), true);
+  assert.deepEqual(await view(), { help: 'No boxes yet - tap EDIT BOXES and draw one around each stand.', boxes: 0 });
+  await page.click('#hpd .x');
+
+  // LOCAL EDIT: one tap on the stand opens the field editor, no empty map.
+  await page.evaluate(() => { PAGE.localEdit = true; Board.render(); });
+  await page.click('[data-id="1"] .st');
+  await waitFor('the field editor', () => isOpen(page, 'fdd'));
+  assert.equal(await page.textContent('#fdd .dt'), 'Stand - BAW1');
+  assert.equal(await isOpen(page, 'hpd'), false);
+  await page.click('#fdd .feX');
+
+  // One usable box among them is a map to tap.
+  await page.evaluate(() => Maps.mapPtsSet('EGLL_STANDS', [null, { n: '501', x: 10, y: 10, w: 5, h: 5 }, { n: 'X' }]));
+  await page.click('[data-id="1"] .st');
+  await waitFor('the stand map', () => isOpen(page, 'hpd'));
+  assert.deepEqual(await view(), { help: 'Tap the stand to put it on the strip.', boxes: 1 });
+  assert.equal(await isOpen(page, 'fdd'), false);
+  assert.deepEqual(errors, []);
+});
+
 test('compass and typed limit: the strip moves on only where the limit says so', { skip }, async (t) => {
   const { page, errors } = await board(t, [
     dep(1, 'BAW1', 'cleared'), dep(2, 'BAW2', 'cleared', { clx: 'E' }), dep(3, 'BAW3', 'push', { clx: 'W' }),
