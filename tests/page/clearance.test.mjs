@@ -136,6 +136,56 @@ test('the on-screen keyboard by touch, the physical keyboard still typing', { sk
   assert.deepEqual(errors, []);
 });
 
+test('by touch at 1024x768: at most 380 px wide, and the field a finger taps gets the keyboard though the dialog moves', { skip: sampleSkip }, async (t) => {
+  const { page, errors } = await sampleBoard(t, [dep(1, 'EZY1', 'pending'), dep(2, 'EZY2', 'pending', { sq: '2000', assr: '' })],
+    { width: 1024, height: 768, touch: true });
+  const reopen = (id) => page.evaluate((i) => { document.getElementById('clr').close(); Clearance.openClr(i); }, id);
+  // Keyboard closed, with a code and with REQ SSR: every cell's content inside it, the code's digits in view.
+  for (const id of [1, 2]) {
+    await reopen(id);
+    const fit = await page.evaluate(() => {
+      const d = document.getElementById('clr');
+      const out = [...d.querySelectorAll('.cc > *, .clSq > *')].filter((e) => {
+        const c = e.closest('.cc').getBoundingClientRect(), r = e.getBoundingClientRect();
+        return r.left < c.left - 0.5 || r.right > c.right + 0.5 || e.scrollWidth > e.clientWidth + 1;
+      }).map((e) => e.className || e.tagName);
+      return { width: d.getBoundingClientRect().width, out };
+    });
+    assert.ok(fit.width <= 380, 'dialog ' + fit.width + ' px wide');
+    assert.deepEqual(fit.out, [], 'strip ' + id + ': nothing sticks out of its cell');
+  }
+
+  // The keyboard opening widens the dialog and moves every field: the press decides.
+  const state = () => page.evaluate(() => {
+    const q = (f) => document.querySelector(`#clr [data-f="${f}"]`);
+    return {
+      target: [...document.querySelectorAll('#clr input.kbT')].map((i) => i.dataset.f),
+      focused: document.activeElement.dataset.f || document.activeElement.tagName,
+      values: ['stand', 'cfl', 'rem'].map((f) => q(f).value),
+    };
+  });
+  for (const [f, values] of [['stand', ['7', '', '']], ['cfl', ['', '7', '']], ['rem', ['', '', '7']]]) {
+    await reopen(1);
+    const box = await page.locator(`#clr [data-f="${f}"]`).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForSelector('#clr .clKb:not([hidden])');
+    await page.tap('#clr .clKb [data-k="7"]');
+    assert.deepEqual(await state(), { target: [f], focused: f, values }, 'a tap on ' + f);
+  }
+
+  // Stand typed by touch is saved.
+  await reopen(1);
+  const box = await page.locator('#clr [data-f="stand"]').boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForSelector('#clr .clKb:not([hidden])');
+  for (const k of ['D', '1']) await page.tap(`#clr .clKb [data-k="${k}"]`);
+  await page.tap('#clr .clKb [aria-label="Confirm typing"]');
+  await page.tap('#clr .clFin');
+  assert.equal(await page.evaluate(() => document.getElementById('clr').open), false, await clMsg(page));
+  assert.equal((await rec(page, 'EZY1')).stand, 'D1');
+  assert.deepEqual(errors, []);
+});
+
 const SIDS = { EGLL: { '27R': { MID: ['MID3G|60'], CPT: ['CPT3G|60', 'CPT4G|'], BPK: 'BPK7G|50' } } };
 const POLL = /^#(TR|FP|TRPOS|ATIS|CTRLRWY|CONN|METAR|ATCT|ATC)(;|$)/;
 const commands = (peer) => peer.lines.filter((l) => !POLL.test(l));

@@ -169,6 +169,20 @@ test('Add aircraft: the list, search, ON BOARD, picking, the typed callsign', { 
   assert.deepEqual(errors, []);
 });
 
+// Resolves once the page has taken n feed events more than it had at the call;
+// every event passes through Shell.connWarn.
+async function feedsPast(page, n) {
+  const from = await page.evaluate(() => {
+    if (window.feedsSeen === undefined) {
+      window.feedsSeen = 0;
+      const warn = Shell.connWarn;
+      Shell.connWarn = (f) => { window.feedsSeen++; return warn(f); };
+    }
+    return window.feedsSeen;
+  });
+  await waitFor(n + ' more feed events', () => page.evaluate((m) => window.feedsSeen >= m, from + n));
+}
+
 test('Create strip form, then linking: typed values written once, feed linking assumes once', { skip }, async (t) => {
   const { page, peer, errors } = await liveBoard(t, (peer) => { peer.add('BAW11', { asm: 'EGLL_TWR' }); });
   // BAW11 gets its automatic SID and climb: not the subject here.
@@ -209,7 +223,7 @@ test('Create strip form, then linking: typed values written once, feed linking a
     await page.evaluate(() => { Store.cur().strips.find((x) => x.cs === 'TRN1').linkT = 1; Create.manualLoop(); });
     await waitFor('the refresh', async () => (await rec(page, 'TRN1')).type === 'B739');
   }
-  await waitFor('the loop to finish', () => page.evaluate(() => new Promise((r) => setTimeout(() => r(true), 300))));
+  await feedsPast(page, 1); // a write of the loop's would be out by then
   assert.deepEqual(commands(), ['#TRAS;TRN1', '#LBALT;TRN1;5A']);
 
   // A second strip of a callsign on the board is refused; the form stays.
@@ -230,7 +244,7 @@ test('Create strip form, then linking: typed values written once, feed linking a
   peer.add('MAN2', { asm: '' });
   peer.answers.set('#TRAS', (f) => '#TRAS;' + f[1]); // Aurora takes it, but the feed still shows nobody
   await waitFor('the feed link', async () => (await rec(page, 'MAN2'))?.lnk === true);
-  await waitFor('two more events', () => page.evaluate(() => new Promise((r) => setTimeout(() => r(true), 4500))), 8000);
+  await feedsPast(page, 2);
   assert.deepEqual(commands().filter((l) => l.startsWith('#TRAS')), ['#TRAS;TRN1', '#TRAS;MAN2']);
   assert.deepEqual(commands().filter((l) => l.includes(';MAN2')), ['#TRAS;MAN2', '#LBALT;MAN2;6A']);
   assert.equal(await page.evaluate(() => Store.cur().strips.filter((x) => x.cs === 'MAN2').length), 1);

@@ -61,3 +61,53 @@ test('sample mode: REQ SSR, the Squawk dialog and a transfer', { skip }, async (
   assert.ok((await readStrip(page, 'BAW3')).classes.includes('xdone'));
   assert.deepEqual(errors, []);
 });
+
+// A finger's tap on `sel`, while its press moves the dialog (as a keyboard
+// opening does) so that `under` lies under the finger when it lifts.
+async function tapWhileMoving(page, sel, under) {
+  const [a, b] = await Promise.all([sel, under].map((s) => page.locator(s).boundingBox()));
+  const x = a.x + a.width / 2, y = a.y + a.height / 2;
+  await page.evaluate(([dx, dy]) => {
+    document.addEventListener('pointerdown', function move(e) {
+      document.removeEventListener('pointerdown', move, true);
+      e.target.closest('dialog').style.transform = `translate(${dx}px, ${dy}px)`;
+    }, true);
+  }, [x - (b.x + b.width / 2), y - (b.y + b.height / 2)]);
+  await page.touchscreen.tap(x, y);
+}
+
+test('by touch, a tap in a dialog acts on what the finger pressed though the dialog moves under it', { skip }, async (t) => {
+  const { page, errors } = await openSample(t, { width: 1024, height: 768, touch: true });
+  await page.evaluate(() => {
+    Store.cur().strips = [
+      { id: 1, cs: 'BAW1', kind: 'dep', bay: 'pending', sq: '2000', assr: '', fr: 'I', rem: 'OLD', clx: '' },
+      { id: 2, cs: 'BAW2', kind: 'arr', bay: 'seq', sq: '2000', fr: 'I', hdg: '', cfl: '' },
+    ];
+    Store.cur().hidden = [];
+    Board.render();
+  });
+  // [dialog, how it opens, the control pressed, what comes under the finger, what shows the result]
+  const cases = [
+    ['fdd', 'Edit.openField(1, "rem")', '[data-k="W"]', '[data-k="Q"]', '.feIn'],
+    ['txd', 'Maps.openTx(1)', '[data-k="W"]', '[data-k="Q"]', '.txIn'],
+    ['rcd', 'Recall.openRecall("pending")', '[data-k="W"]', '[data-k="Q"]', '.rcIn'],
+    ['had', 'Edit.openHa(2)', '.haP [data-k="2"]', '.haP [data-k="1"]', '[data-ha="hdg"]'],
+    ['sqd', 'Squawk.openSqk(1)', '[data-k="2"]', '[data-k="1"]', '.sqIn'],
+  ];
+  for (const [id, open, pressed, under, out] of cases) {
+    await page.evaluate(open);
+    const before = await page.inputValue(`#${id} ${out}`);
+    await tapWhileMoving(page, `#${id} ${pressed}`, `#${id} ${under}`);
+    await waitFor(id + ' to take a key', async () => (await page.inputValue(`#${id} ${out}`)) !== before);
+    const want = await page.getAttribute(`#${id} ${pressed}`, 'data-k');
+    assert.equal(await page.inputValue(`#${id} ${out}`), id === 'sqd' ? before + want : want, id);
+    await page.evaluate((d) => { const e = document.getElementById(d); e.style.transform = ''; e.close(); }, id);
+  }
+
+  // A field pressed is the one that takes the focus.
+  await page.evaluate(() => Create.openBlankCreate());
+  await tapWhileMoving(page, '#dlg [data-f="type"]', '#dlg [data-f="cs"]');
+  await waitFor('the focus to move', () => page.evaluate(() => document.activeElement.dataset.f !== 'cs'));
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.f), 'type');
+  assert.deepEqual(errors, []);
+});

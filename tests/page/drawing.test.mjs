@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { openSample, readBoard, waitFor, sleep, CHROMIUM } from './support.mjs';
+import { openSample, readBoard, waitFor, CHROMIUM } from './support.mjs';
 
 const skip = fs.existsSync(CHROMIUM) ? false : 'no Chromium';
 
@@ -106,7 +106,8 @@ test('strips drawn again, as after a new layout, are as if drawn anew: same mark
     Board.render();
     return [...document.querySelectorAll('#board .tm')].map((e) => e.textContent);
   });
-  await sleep(1100);
+  await waitFor('the timers to move on', () => page.evaluate((shown) => Store.cur().strips
+    .some((x, i) => Strips.fmtT(Date.now() - (x.airAt || x.xf.at)) !== shown[i]), first));
   const again = await page.evaluate(() => {
     Board.build();
     Board.render();

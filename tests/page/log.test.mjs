@@ -77,11 +77,33 @@ test('the CSV: every event, quoted, and safe to open in a spreadsheet', () => {
     '2024-05-01,14:05Z,DELETED,BAW1,"Strip deleted from ""X"""',
     '2024-05-01,14:06Z,AUTO MOVE,EZY2,"Squawk set - moved to cleared"',
     '2024-05-01,14:07Z,CONNECTION,,"Connected to Aurora"',
-    '2024-05-01,14:08Z,DELETED,"A,B","Strip deleted from Bay, one\r\ntwo"',
+    '2024-05-01,14:08Z,DELETED,"A,B","Strip deleted from Bay, one two"',
     '2024-05-01,14:09Z,TAKEOFF,"\'=HYPERLINK(""x"")","\'+1"',
     '2024-05-01,14:10Z,GO-AROUND,\'@SUM,"\'-2"',
   ].join('\r\n'));
   assert.equal(p.Log.csvOf([]), 'Date,Time (Z),Type,Callsign,Detail');
+});
+
+test('the CSV: no cell a spreadsheet splits off at a tab, a line break or a semicolon runs as a formula', () => {
+  const p = loadPage();
+  // [callsign, note, the line's callsign and detail cells]
+  const cases = [
+    ['BAW1', 'Landed 27L', 'BAW1,"Landed 27L"'],
+    ['BAW1\t=1+1', 'Airborne', 'BAW1 =1+1,"Airborne"'],
+    ['EZY2', 'Strip deleted from X\t=HYPERLINK("http://x","y")', 'EZY2,"Strip deleted from X =HYPERLINK(""http://x"",""y"")"'],
+    ['\t@SUM(A1)', 'x\r\n+1', "' @SUM(A1),\"x +1\""],
+    ['A\r\n-2', 'one\r\n\r\ntwo', 'A -2,"one two"'],
+    ['DLH\n\t=1', 'Go-around\r=cmd|x', 'DLH =1,"Go-around =cmd|x"'],
+    ['A;=1+1', 'Bay; +cmd;@x;ok', "A;'=1+1,\"Bay;' +cmd;'@x;ok\""],
+    ['=1', '-', "'=1,\"'-\""],
+  ];
+  const csv = p.Log.csvOf(cases.map(([cs, n], i) => ev(i, 'DEL', cs, n)));
+  const lines = csv.split('\r\n').slice(1);
+  assert.deepEqual(lines.map((l) => l.split(',DELETED,')[1]), cases.map((c) => c[2]));
+  // Whatever a spreadsheet splits at, no piece starts a formula.
+  for (const piece of csv.split(/[\t\r\n;]/)) {
+    for (const cell of piece.split(',')) assert.doesNotMatch(cell, /^"?\s*[=+\-@]/, JSON.stringify(piece));
+  }
 });
 
 // The page after END SESSION holds the goodbye alone; a wait that fails says what it holds.

@@ -55,6 +55,10 @@ const rec = (page, id) => page.evaluate((i) => {
 const twoPlaces = (v) => /^\d+(\.\d{1,2})?$/.test(String(v));
 const isOpen = (page, id) => page.evaluate((d) => document.getElementById(d).open, id);
 const loaded = (page, key) => waitFor(key + ' to load', () => page.evaluate((k) => !!PAGE.MAP[k], key));
+// Resolves once the page's timers of up to `ms`, set before the call, have run:
+// a page runs timers of equal or shorter delay in the order they were set,
+// however busy the machine.
+const timersPast = (page, ms) => page.evaluate((m) => new Promise((r) => setTimeout(r, m)), ms);
 const userPts = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem('ivaoMapPts_' + k)), key);
 
 // A drag on the open map's picture between two points given in % of it.
@@ -126,19 +130,22 @@ test('loading: the board asks for its maps once; a file without a picture is no 
   await loaded(page, 'EGLL_ALL');
   await page.evaluate(() => { Store.cur().depRwys = ['27R']; Board.render(); Board.render(); });
   const wanted = ['EGLL_27R', 'EGLL_09R', 'EGLL_STANDS', 'EGLL_ALL'];
-  await waitFor('the board\'s maps', () => wanted.every((k) => asked.includes(k + '.json')));
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+  // Every load has ended once its map is there, or, for 09R, which has none,
+  // once its last picture has been asked for; each file was asked for before
+  // any picture, when the board was drawn.
+  await waitFor('the board\'s maps', () => page.evaluate(() => ['EGLL_27R', 'EGLL_STANDS', 'EGLL_ALL'].every((k) => !!PAGE.MAP[k])));
+  await waitFor('every picture of 09R', () => asked.includes('EGLL_09R.webp'));
   for (const k of wanted) assert.equal(asked.filter((n) => n === k + '.json').length, 1, k + '.json asked once');
   // The first picture that loads ends the search: the svg.
   assert.equal(asked.filter((n) => n.startsWith('EGLL_ALL.')).length, 2);
   // No map for 09R: its file and every picture are asked for, and nothing more.
-  await waitFor('every picture of 09R', () => asked.filter((n) => n.startsWith('EGLL_09R.')).length === 6);
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
   assert.deepEqual(asked.filter((n) => n.startsWith('EGLL_09R.')).map((n) => n.split('.')[1]), ['json', 'svg', 'png', 'jpg', 'jpeg', 'webp']);
 
-  const got = await page.evaluate(async () => {
-    ['EGLL_NOPIC', 'EGLL_NOFILE', 'EGLL_BAD', 'EGLL_NOLIST'].forEach((k) => Maps.loadMap(k));
-    await new Promise((r) => setTimeout(r, 600));
+  await page.evaluate(() => ['EGLL_NOPIC', 'EGLL_NOFILE', 'EGLL_BAD', 'EGLL_NOLIST'].forEach((k) => Maps.loadMap(k)));
+  // The three with a picture load; the one without has been asked for its last picture.
+  await waitFor('the maps to load', async () => asked.includes('EGLL_NOPIC.webp') &&
+    page.evaluate(() => ['EGLL_NOFILE', 'EGLL_BAD', 'EGLL_NOLIST'].every((k) => !!PAGE.MAP[k])));
+  const got = await page.evaluate(() => {
     const out = {};
     for (const k of ['EGLL_NOPIC', 'EGLL_NOFILE', 'EGLL_BAD', 'EGLL_NOLIST']) out[k] = PAGE.MAP[k] && { src: PAGE.MAP[k].src, pts: Maps.ptsFor(k) };
     return out;
@@ -183,6 +190,40 @@ test('the map key: the ALL map once it is there, else the runway\'s; without any
   assert.deepEqual(errors, []);
 });
 
+test('a map file of nothing but unusable entries has no boxes: its help says so, a tap on a stand edits the field', { skip }, async (t) => {
+  const junk = JSON.stringify({ points: [null, 3, 'A1', [1, 2, 3, 4], { n: 'A2', x: '1', y: 1, w: 2, h: 2 },
+    { n: 'A3', x: 1, y: 1, w: 2 }, { n: 'A4', x: 1, y: 1, w: 2, h: null }, {}] });
+  const { page, errors } = await board(t, [dep(1, 'BAW1', 'push')], {
+    before: (p) => p.route(/\/maps\/EGLL_(ALL|STANDS)\.json$/, (route) => route.fulfill({ contentType: 'application/json', body: junk })),
+  });
+  await loaded(page, 'EGLL_ALL');
+  await loaded(page, 'EGLL_STANDS');
+  const view = () => page.evaluate(() => ({
+    help: document.querySelector('#hpd .hpHelp').textContent, boxes: document.querySelectorAll('#hpd .hpBox').length,
+  }));
+  assert.equal(await page.evaluate(() => Maps.openHp(1)), true);
+  assert.deepEqual(await view(), { help: 'No boxes yet - tap EDIT BOXES and draw one around each holding point.', boxes: 0 });
+  assert.equal(await page.evaluate(() => Maps.openStandMap(1)), true);
+  assert.deepEqual(await view(), { help: 'No boxes yet - tap EDIT BOXES and draw one around each stand.', boxes: 0 });
+  await page.click('#hpd .x');
+
+  // LOCAL EDIT: one tap on the stand opens the field editor, no empty map.
+  await page.evaluate(() => { PAGE.localEdit = true; Board.render(); });
+  await page.click('[data-id="1"] .st');
+  await waitFor('the field editor', () => isOpen(page, 'fdd'));
+  assert.equal(await page.textContent('#fdd .dt'), 'Stand - BAW1');
+  assert.equal(await isOpen(page, 'hpd'), false);
+  await page.click('#fdd .feX');
+
+  // One usable box among them is a map to tap.
+  await page.evaluate(() => Maps.mapPtsSet('EGLL_STANDS', [null, { n: '501', x: 10, y: 10, w: 5, h: 5 }, { n: 'X' }]));
+  await page.click('[data-id="1"] .st');
+  await waitFor('the stand map', () => isOpen(page, 'hpd'));
+  assert.deepEqual(await view(), { help: 'Tap the stand to put it on the strip.', boxes: 1 });
+  assert.equal(await isOpen(page, 'fdd'), false);
+  assert.deepEqual(errors, []);
+});
+
 test('compass and typed limit: the strip moves on only where the limit says so', { skip }, async (t) => {
   const { page, errors } = await board(t, [
     dep(1, 'BAW1', 'cleared'), dep(2, 'BAW2', 'cleared', { clx: 'E' }), dep(3, 'BAW3', 'push', { clx: 'W' }),
@@ -210,7 +251,7 @@ test('compass and typed limit: the strip moves on only where the limit says so',
   // Two taps on a pushing strip: the typed limit, its text selected; the first key replaces it.
   await page.dblclick('[data-id="3"] .cl');
   await waitFor('the typed limit', () => isOpen(page, 'txd'));
-  await page.waitForTimeout(400);
+  await timersPast(page, 400); // the single tap's, had there been one
   assert.equal(await isOpen(page, 'hpd'), false, 'the double tap opened no map');
   assert.equal(await page.textContent('#txd .dt'), 'Clearance limit - BAW3');
   assert.equal(await page.inputValue('#txd .txIn'), 'W');
@@ -241,7 +282,7 @@ test('compass and typed limit: the strip moves on only where the limit says so',
   await page.click('#txd .x');
   assert.equal(await page.evaluate(() => Store.find(6).clx), '');
   await page.evaluate(() => Maps.tapClx(Store.find(5)));
-  await page.waitForTimeout(400);
+  await timersPast(page, 400);
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('dialog[open]')].map((d) => d.id)), []);
   assert.deepEqual(errors, []);
 });

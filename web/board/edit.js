@@ -57,11 +57,9 @@ var Edit = (function () {
     pending = { id: id, timer: setTimeout(function () { pending = null; single(id); }, DOUBLE_TAP_MS) };
   }
 
-  function standBoxes() { return Maps.ptsFor(S.ap + '_STANDS') || []; }
-
   function fieldTap(id, key) {
     if (key === 'fr') { openFr(id); return; }
-    if (key === 'stand' && standBoxes().length) {
+    if (key === 'stand' && Maps.boxCount(S.ap + '_STANDS')) {
       oneOrTwo(id, function (i) { Maps.openStandMap(i); }, function (i) { openField(i, 'stand'); });
       return;
     }

@@ -90,9 +90,15 @@ var Log = (function () {
     return out;
   }
 
-  // A spreadsheet runs a cell that starts with = + - @ (or a tab or CR) as a
-  // formula; a leading apostrophe keeps it text.
-  function guard(v) { return /^[=+\-@\t\r]/.test(v) ? "'" + v : v; }
+  // A spreadsheet runs a cell that starts with = + - @ as a formula; a leading
+  // apostrophe keeps it text. Tabs and line breaks inside a value become blanks:
+  // a spreadsheet that splits at them would start a cell in the middle of the
+  // value, and an event stays one line in any viewer. Many spreadsheets split at
+  // semicolons too (their locale's list separator), so what follows one is kept
+  // text as the start of the value is.
+  function guard(v) {
+    return v.replace(/[\t\r\n]+/g, ' ').replace(/(^|;)(\s*[=+\-@])/g, "$1'$2");
+  }
   function quoted(v) { return '"' + v.replace(/"/g, '""') + '"'; }
   // A callsign goes out as it is unless it would break the line or the columns.
   function csvCell(v) { v = guard(txt(v)); return /[",\r\n]/.test(v) ? quoted(v) : v; }

@@ -92,6 +92,8 @@ var Maps = (function () {
   function boxOk(p) {
     return Util.isObj(p) && ['x', 'y', 'w', 'h'].every(function (k) { return typeof p[k] === 'number' && isFinite(p[k]); });
   }
+  // The boxes of a map that are drawn: a list of nothing else has none to tap.
+  function boxCount(key) { return ptsFor(key).filter(boxOk).length; }
 
   // ---- moving the strip on ------------------------------------------------------------
   function clearedBay() { return Profiles.hasBay('cleared') ? 'cleared' : 'pending'; }
@@ -359,7 +361,7 @@ var Maps = (function () {
     hpEl('.hpEdit').textContent = hp.edit ? 'DONE EDITING' : 'EDIT BOXES';
     var what = hp.mode === 'stand' ? 'stand' : 'holding point';
     hpEl('.hpHelp').textContent = hp.edit ? 'Drag on the map to draw a box, then name it. Tap a box to delete it.'
-      : pts.length ? (hp.mode === 'stand' ? 'Tap the stand to put it on the strip.' : 'Tap the holding point to put it in the CLX LIMIT box.')
+      : pts.some(boxOk) ? (hp.mode === 'stand' ? 'Tap the stand to put it on the strip.' : 'Tap the holding point to put it in the CLX LIMIT box.')
         : 'No boxes yet - tap EDIT BOXES and draw one around each ' + what + '.';
     showRect();
   }
@@ -474,7 +476,7 @@ var Maps = (function () {
 
   return {
     mapPtsGet: mapPtsGet, mapPtsSet: mapPtsSet,
-    loadMap: loadMap, mapsFor: mapsFor, mapKey: mapKey, ptsFor: ptsFor,
+    loadMap: loadMap, mapsFor: mapsFor, mapKey: mapKey, ptsFor: ptsFor, boxCount: boxCount,
     openCx: openCx, openTx: openTx, openHp: openHp, openStandMap: openStandMap, hpDraw: hpDraw, tapClx: tapClx
   };
 })();

@@ -111,6 +111,42 @@ var Shell = (function () {
   }
   function openMenuEl() { return menu; }
 
+  // ---- taps in dialogs -------------------------------------------------------------------
+  // A press may change a dialog's layout: a field's keyboard opening widens the
+  // clearance dialog, which moves it. A touch screen sends the mouse press (which
+  // moves the focus) and the click of a tap only when the finger lifts, to
+  // whatever is under it by then; they belong to what the finger pressed.
+  var press = null; // { el, at }: what a press in an open dialog landed on, and where that was
+
+  function placeOf(el) {
+    var r = el.getBoundingClientRect();
+    return r.left + ',' + r.top + ',' + r.width + ',' + r.height;
+  }
+  function pressDown(e) {
+    var t = e.target;
+    press = e.isPrimary && t instanceof Element && t.closest('dialog[open]') ? { el: t, at: placeOf(t) } : null;
+  }
+  function pressEnd() { press = null; }
+  // Event e of the press lands off the pressed element, which has moved since.
+  function strayed(e) {
+    var p = press;
+    return !!p && p.el.isConnected && !(e.target instanceof Node && p.el.contains(e.target)) && placeOf(p.el) !== p.at;
+  }
+  function pressMouseDown(e) { if (strayed(e)) e.preventDefault(); }
+  function pressClick(e) {
+    // A click of the keyboard's Enter or space (detail 0) comes from no press.
+    var stray = e.detail > 0 && strayed(e), el = press && press.el;
+    press = null;
+    if (!stray) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    // A press on the dialog's own margin meant nothing.
+    if (el.tagName === 'DIALOG') return;
+    var f = el.closest('input, select, textarea');
+    if (f) f.focus();
+    el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window, clientX: e.clientX, clientY: e.clientY }));
+  }
+
   // ---- start-up failure ------------------------------------------------------------------
   function failOverlay() {
     if (document.querySelector('#board .bay')) return;
@@ -132,6 +168,7 @@ var Shell = (function () {
     toast: toast, setText: setText, drawBars: drawBars, utcClock: utcClock, tickClock: tickClock,
     connWarn: connWarn, placeBanner: placeBanner,
     openMenu: openMenu, closeMenu: closeMenu, openMenuEl: openMenuEl,
+    pressDown: pressDown, pressEnd: pressEnd, pressMouseDown: pressMouseDown, pressClick: pressClick,
     failOverlay: failOverlay
   };
 })();

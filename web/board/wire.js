@@ -141,6 +141,12 @@ var Wire = (function () {
     board.addEventListener('scroll', function (e) { Board.scrolled(e.target); }, true);
     document.getElementById('bar').addEventListener('click', onBarTap);
     document.getElementById('tabs').addEventListener('click', onTopTap);
+    // A tap in a dialog acts on what the finger pressed, whatever moved under
+    // it meanwhile; a click that went astray goes no further.
+    document.addEventListener('pointerdown', function (e) { Shell.pressDown(e); }, true);
+    document.addEventListener('pointercancel', function () { Shell.pressEnd(); }, true);
+    document.addEventListener('mousedown', function (e) { Shell.pressMouseDown(e); }, true);
+    document.addEventListener('click', function (e) { Shell.pressClick(e); }, true);
     document.addEventListener('click', closeMenuOnTap, true);
     document.addEventListener('pointerdown', function (e) { Assume.pressAnywhere(e); }, true);
     document.addEventListener('keydown', onKey);
