@@ -248,7 +248,8 @@ void aConnect()
             readLines(*shared);
             onConnectionLost();
         }
-        std::this_thread::sleep_for(reconnectDelay);
+        std::this_thread::sleep_for(s.reconnectDelayMs > 0 ? std::chrono::milliseconds(s.reconnectDelayMs)
+                                                           : reconnectDelay);
     }
 }
 

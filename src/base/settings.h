@@ -47,6 +47,8 @@ struct Settings {
     // defaults are the real ones.
     int landedKeepSeconds = 1800; // a landed arrival keeps its strip this long
     int timeDivisor = 1;          // divides the waits of the process lifetime rules
+    int reconnectDelayMs = 0;     // 0: the link's own pause before connecting again
+    int nearbyCacheMs = 0;        // 0: the nearby list's own cache age
 };
 
 Settings settings();

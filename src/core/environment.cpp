@@ -24,6 +24,10 @@ void applyTestEnvironment(base::Settings& s, const std::function<std::string(con
         s.landedKeepSeconds = *secs;
     if (auto d = wholeNumber(env(timeDivisorVariable)); d && *d >= 2)
         s.timeDivisor = *d;
+    if (auto ms = wholeNumber(env(reconnectMsVariable)); ms && *ms >= 1)
+        s.reconnectDelayMs = *ms;
+    if (auto ms = wholeNumber(env(nearbyCacheMsVariable)); ms && *ms >= 1)
+        s.nearbyCacheMs = *ms;
 }
 
 } // namespace core

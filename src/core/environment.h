@@ -7,6 +7,10 @@
 //   HYD_TEST_LANDED_SECONDS  replaces the 1800 s a landed arrival keeps its strip
 //   HYD_TEST_TIME_DIVISOR    a whole number above 1 that divides every wait of the
 //                            process lifetime rules (heartbeats, idle exit)
+//   HYD_TEST_RECONNECT_MS    replaces the 3 s the link waits before connecting to
+//                            Aurora again
+//   HYD_TEST_NEARBY_CACHE_MS replaces the 4 s the nearby list is answered from its
+//                            cache
 //
 // The updater's release source settings (HYD_UPDATE_*) and HYD_RESTART belong to
 // the features that read them and are documented there.
@@ -21,6 +25,8 @@ namespace core {
 inline constexpr const char* demoPortVariable = "HYD_DEMO_PORT";
 inline constexpr const char* landedSecondsVariable = "HYD_TEST_LANDED_SECONDS";
 inline constexpr const char* timeDivisorVariable = "HYD_TEST_TIME_DIVISOR";
+inline constexpr const char* reconnectMsVariable = "HYD_TEST_RECONNECT_MS";
+inline constexpr const char* nearbyCacheMsVariable = "HYD_TEST_NEARBY_CACHE_MS";
 
 // Applies the settings above that are set to a valid value; others are ignored.
 // Pure apart from the lookup it is given.

@@ -32,11 +32,18 @@ NearbyCache& cache()
     return c;
 }
 
+std::chrono::milliseconds cacheAge()
+{
+    int ms = base::settings().nearbyCacheMs;
+    return ms > 0 ? std::chrono::milliseconds(ms) : nearbyCacheAge;
+}
+
 std::optional<http::Json> cachedAnswer(const std::string& airport)
 {
+    auto age = cacheAge();
     auto& c = cache();
     std::lock_guard lock(c.m);
-    if (!c.filled || c.airport != airport || base::steadyNow() - c.made >= nearbyCacheAge)
+    if (!c.filled || c.airport != airport || base::steadyNow() - c.made >= age)
         return std::nullopt;
     return http::Json{{"ok", true}, {"known", c.known}, {"ac", c.list}};
 }

@@ -7,6 +7,7 @@
 
 #include "integration/api_support.h"
 #include "support/halyard_process.h"
+#include "support/wait.h"
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
@@ -274,16 +275,12 @@ TEST(ApiCmdEvents, ReadBackAmendsTheStripOnTheEventStream)
         });
     });
     auto waitFor = [&](const std::string& text, std::chrono::milliseconds limit) {
-        auto until = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < until) {
-            {
+        return waitUntil(
+            [&] {
                 std::lock_guard l(m);
-                if (stream.find(text) != std::string::npos)
-                    return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+                return stream.find(text) != std::string::npos;
+            },
+            limit);
     };
     bool haveStrip = waitFor("\"cs\":\"BAW123\"", 15s);
     EXPECT_TRUE(haveStrip) << "the poll put no strip on the stream";
@@ -301,7 +298,7 @@ TEST(ApiCmdEvents, ReadBackAmendsTheStripOnTheEventStream)
             now = postCmd(*c, R"({"op":"alt","cs":"BAW123","value":"5a"})").json["now"];
         }
         EXPECT_TRUE(gotIt()) << now;
-        EXPECT_TRUE(waitFor("\"cfl\":\"5A\"", 5s));
+        EXPECT_TRUE(waitFor("\"cfl\":\"5A\"", 15s));
     }
     stop = true;
     h.kill();

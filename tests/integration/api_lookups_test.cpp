@@ -8,6 +8,7 @@
 
 #include "integration/api_support.h"
 #include "support/halyard_process.h"
+#include "support/wait.h"
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
@@ -34,7 +35,17 @@ std::vector<std::string> callsignsOf(const json& ac)
     return out;
 }
 
+// The nearby list's cache lasts 2 s instead of 4: long enough for a second
+// request at once to be answered from it, short enough to wait out.
+constexpr int nearbyCacheMs = 2000;
+
 class Lookups : public ProgramOnPeer<Lookups> {
+public:
+    static std::map<std::string, std::string> environment()
+    {
+        return {{"HYD_TEST_NEARBY_CACHE_MS", std::to_string(nearbyCacheMs)}};
+    }
+
 protected:
     static ApiReply get(const std::string& path) { return toReply(patientClient(h->port())->Get(path)); }
 
@@ -187,20 +198,25 @@ TEST_F(Lookups, NearbyDistancesOrderAndCache)
     EXPECT_EQ(first.json["ac"][0]["dist"].dump(), "10");
     EXPECT_EQ(first.json["ac"][3]["dist"].dump(), "-1");
 
-    // Within 4 s the same airport gets the same answer without asking Aurora.
+    // Within the cache's age the same airport gets the same answer without asking
+    // Aurora; once it has passed, Aurora is asked again.
     replies->head("#TR", "#TR;NEW1;");
     replies->line("#TRPOS;NEW1", positionAt("NEW1", lat, lon));
     auto cached = get("/api/nearby");
     EXPECT_EQ(cached.body, first.body);
 
-    std::this_thread::sleep_for(4100ms);
-    auto fresh = get("/api/nearby");
+    ApiReply fresh;
+    EXPECT_TRUE(waitUntil([&] { return (fresh = get("/api/nearby")).body != first.body; }, 30s, 100ms))
+        << "the cached answer never aged";
     EXPECT_EQ(callsignsOf(fresh.json["ac"]), (std::vector<std::string>{"NEW1"}));
     EXPECT_EQ(fresh.json["ac"][0]["dist"].dump(), "0");
 
-    std::this_thread::sleep_for(4100ms);
+    // No traffic list is no answer, once the fresh one has aged too.
     replies->head("#TR", "@ERR unknown command");
-    EXPECT_EQ(get("/api/nearby").body, "{\"ok\":false,\"error\":\"No traffic list from Aurora\"}\n");
+    const std::string noList = "{\"ok\":false,\"error\":\"No traffic list from Aurora\"}\n";
+    ApiReply last;
+    EXPECT_TRUE(waitUntil([&] { return (last = get("/api/nearby")).body != fresh.body; }, 30s, 100ms));
+    EXPECT_EQ(last.body, noList);
 }
 
 TEST(LookupsElsewhere, UnknownAirportListsEveryAircraftByCallsign)

@@ -139,17 +139,22 @@ inline ApiReply postCmd(httplib::Client& c, const std::string& body, httplib::He
 }
 
 // One program on a scripted peer, shared by every test of a suite; each test starts
-// with no scripted replies.
+// with no scripted replies. A suite may hide environment() to give the program
+// test settings.
 template<typename Suite>
 class ProgramOnPeer : public ::testing::Test {
 protected:
+    static std::map<std::string, std::string> environment() { return {}; }
+
     static void SetUpTestSuite()
     {
         peer = new AuroraPeer();
         replies = new Replies();
         replies->attach(*peer);
-        h = new HalyardProcess(std::vector<std::string>{"-nobrowser", "-airport", "EGLL", "-aurora-port",
-                                                        std::to_string(peer->port())});
+        HalyardProcess::Options o;
+        o.args = {"-nobrowser", "-airport", "EGLL", "-aurora-port", std::to_string(peer->port())};
+        o.env = Suite::environment();
+        h = new HalyardProcess(o);
         ASSERT_TRUE(h->waitReady());
         ASSERT_TRUE(h->waitForLog("Connected to Aurora"));
     }

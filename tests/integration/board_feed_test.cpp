@@ -456,8 +456,7 @@ TEST(BoardFeedSlow, PingAfterFifteenQuietSeconds)
             n += i.ping;
         return n;
     };
-    for (auto until = Sky::Clock::now() + 40s; pings() < 2 && Sky::Clock::now() < until;)
-        std::this_thread::sleep_for(200ms);
+    waitUntil([&] { return pings() >= 2; }, 40s, 200ms);
     auto items = feed.items();
     // The first ping comes 15 s after the last event, and the next 15 s later.
     std::size_t firstPing = 0;

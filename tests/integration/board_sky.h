@@ -2,13 +2,15 @@
 // test sets the traffic, plans and positions; the sky answers by head and keeps
 // the time of every request so cache ages and the slower part can be checked.
 // Like Aurora it answers strictly in order, so one stalled answer holds up every
-// answer after it (stallOnce).
+// answer after it (stallOnce), and an answer that comes too late arrives while
+// the program waits for the next one (answerLate).
 #pragma once
 #include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +83,21 @@ public:
         std::lock_guard lock(m_);
         stalls_[line] = delay;
     }
+    // The answer to the next request equal to line is held back and sent just
+    // ahead of the answer to the request after it. The program sends that one only
+    // once it has given up waiting, so the late answer always meets the wrong
+    // request, however slow the machine.
+    void answerLate(const std::string& line)
+    {
+        std::lock_guard lock(m_);
+        late_.insert(line);
+    }
+    // How many answers have been held back so far.
+    int lateAnswers()
+    {
+        std::lock_guard lock(m_);
+        return lateAnswers_;
+    }
     // Label commands ("#LBALT;CS;V") answer with the line and change the label
     // field of the aircraft's later positions (field 9 for #LBALT).
     void keepLabels()
@@ -112,16 +129,29 @@ public:
     {
         peer.script([this](const std::string& line) -> std::optional<std::string> {
             std::chrono::milliseconds delay{0};
+            bool late = false;
             {
                 std::lock_guard lock(m_);
                 if (auto it = stalls_.find(line); it != stalls_.end()) {
                     delay = it->second;
                     stalls_.erase(it);
                 }
+                late = late_.erase(line) > 0;
             }
             if (delay.count() > 0)
                 std::this_thread::sleep_for(delay);
-            return answer(line);
+            auto r = answer(line);
+            std::lock_guard lock(m_);
+            if (late) {
+                held_ += r.value_or("");
+                ++lateAnswers_;
+                return std::nullopt;
+            }
+            if (held_.empty())
+                return r;
+            std::string both = held_ + r.value_or("");
+            held_.clear();
+            return both;
         });
     }
 
@@ -183,6 +213,9 @@ private:
 
     std::mutex m_;
     std::map<std::string, std::chrono::milliseconds> stalls_;
+    std::set<std::string> late_;
+    std::string held_; // late answers, sent with the next one
+    int lateAnswers_ = 0;
     bool labels_ = false;
     std::vector<std::string> traffic_;
     std::optional<std::string> trafficReply_;

@@ -83,7 +83,14 @@ private:
                 std::lock_guard<std::mutex> g(m_);
                 return !stop_;
             });
-            std::this_thread::sleep_for(500ms);
+            {
+                std::lock_guard<std::mutex> g(m_);
+                if (stop_)
+                    return;
+            }
+            // Not yet served, or the stream ended: a short pause before the next
+            // try, so a refused connection does not spin.
+            std::this_thread::sleep_for(50ms);
         }
     }
 

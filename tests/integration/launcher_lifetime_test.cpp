@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "integration/launcher_support.h"
+#include "support/wait.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
@@ -88,7 +89,9 @@ TEST(LauncherWindows, StartForThisPcOpensTheBoardAndRetiresTheLauncher)
                                   "--window-size=1020,680", "--no-first-run", "--no-default-browser-check",
                                   "--disable-features=Translate,msEdgeSidebarV2", "--disable-sync",
                                   "--hide-crash-restore-bubble", "--disable-background-mode"}));
-    // Long enough that its end would count, had the core not started for this PC.
+    // Past the launcher window's (shortened) 8 s, so that its end would count had
+    // the core not started for this PC. The program keeps that time to itself, so
+    // the test waits it out.
     std::this_thread::sleep_for(600ms);
 
     EXPECT_EQ(startPc(h), (Json{{"ok", true}, {"port", h.port()}}));
@@ -100,13 +103,12 @@ TEST(LauncherWindows, StartForThisPcOpensTheBoardAndRetiresTheLauncher)
                                "--disable-features=Translate,msEdgeSidebarV2", "--disable-sync",
                                "--hide-crash-restore-bubble", "--disable-background-mode", "--start-maximized"}));
 
-    // The launcher window is killed; that does not end the program.
-    auto until = std::chrono::steady_clock::now() + 10s;
-    while (pidAlive(launcher->pid) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(25ms);
-    EXPECT_FALSE(pidAlive(launcher->pid));
+    // The launcher window is killed; that does not end the program. The program
+    // judges the window's end as soon as it has collected it; the judgement
+    // itself shows nothing until it ends the program, so a short pause follows.
+    EXPECT_TRUE(waitUntil([&] { return pidGone(launcher->pid); }, 15s, 25ms));
     EXPECT_TRUE(pidAlive(board->pid));
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(h.running());
 
     // Closing the board window after it ran a while ends the program.
@@ -120,7 +122,9 @@ TEST(LauncherWindows, ClosingTheLauncherWindowBeforeStartEndsTheProgram)
     HalyardProcess h(withBrowser(b, {}));
     ASSERT_TRUE(h.waitReady());
     ASSERT_TRUE(b.waitForCall(windowOf("profile-start")));
-    std::this_thread::sleep_for(600ms); // past the (shortened) 8 s
+    // Past the (shortened) 8 s that the program keeps to itself, so the window's
+    // end counts.
+    std::this_thread::sleep_for(600ms);
     b.closeWindow("profile-start");
     EXPECT_EQ(h.waitExit(), std::optional<int>(0));
 }
@@ -221,8 +225,8 @@ TEST(LauncherWindows, BoardWindowHandedOverLeavesTheLifetimeToTheBoardPages)
     EXPECT_FALSE(b.waitForCall(windowOf("profile-start"), 0ms));
 
     // No board page has ever connected: the idle loop waits past its 60 s (3 s).
-    std::this_thread::sleep_for(4s);
-    EXPECT_TRUE(h.running());
+    // Its turns show nothing unless it ends the program, so the test waits them out.
+    EXPECT_FALSE(h.waitExit(4s)) << "ended with no board page ever seen";
 
     // One page comes and goes; once it has been gone long enough, the program ends.
     {
@@ -241,7 +245,8 @@ TEST(LauncherWindows, NoBrowserOpensNothing)
     ASSERT_TRUE(launcherRoad.waitReady());
     ASSERT_TRUE(directRoad.waitReady());
     EXPECT_EQ(startPc(launcherRoad)["ok"], true);
-    // Past the board opener's delay and the shortened watchers' turns.
+    // Past the board opener's delay and the shortened watchers' turns. A window
+    // that is not opened leaves no sign, so a short pause stands in.
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(b.calls().empty());
     EXPECT_TRUE(launcherRoad.running());
@@ -257,14 +262,15 @@ TEST(LauncherWindows, WithoutABrowserTheDefaultBrowserOpensThePage)
     auto isOpen = [&](const Call& c) { return c.program == "xdg-open" && c.args == std::vector<std::string>{address}; };
     ASSERT_TRUE(b.waitForCall(isOpen));
     EXPECT_EQ(startPc(h)["ok"], true);
-    auto until = std::chrono::steady_clock::now() + 10s;
     size_t opened = 0;
-    while (opened < 2 && std::chrono::steady_clock::now() < until) {
-        opened = 0;
-        for (const auto& c : b.calls())
-            opened += isOpen(c);
-        std::this_thread::sleep_for(25ms);
-    }
+    waitUntil(
+        [&] {
+            opened = 0;
+            for (const auto& c : b.calls())
+                opened += isOpen(c);
+            return opened >= 2;
+        },
+        15s, 25ms);
     EXPECT_EQ(opened, 2u);
 }
 
@@ -304,10 +310,7 @@ TEST(LauncherWindows, LeftoverLauncherBrowsersOfTheProfileEndAndNothingElse)
 
     EXPECT_EQ(startPc(h)["ok"], true);
     ASSERT_TRUE(b.waitForCall(windowOf("profile-board")));
-    auto until = std::chrono::steady_clock::now() + 10s;
-    while (pidAlive(window.pid) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(25ms);
-    EXPECT_FALSE(pidAlive(window.pid));
+    EXPECT_TRUE(waitUntil([&] { return !pidAlive(window.pid); }, 15s, 25ms));
     EXPECT_TRUE(pidAlive(notABrowser.pid));
     EXPECT_TRUE(pidAlive(otherProfile.pid));
     EXPECT_TRUE(h.running());

@@ -1,5 +1,6 @@
 #include "integration/launcher_support.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -84,6 +85,8 @@ bool pidAlive(int pid)
     auto close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
 }
+
+bool pidGone(int pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 httplib::Headers guardHeaders() { return {{"X-Strips", "1"}}; }
 

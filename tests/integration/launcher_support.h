@@ -46,6 +46,8 @@ private:
 std::map<std::string, std::string> standInEnv(const StandInBrowser& b, int timeDivisor);
 
 bool pidAlive(int pid);
+// Gone from the process table: its parent has collected it, not merely outlived it.
+bool pidGone(int pid);
 
 httplib::Headers guardHeaders();
 httplib::Result postJSON(httplib::Client& c, const std::string& path, const std::string& body,

@@ -8,6 +8,7 @@
 #include "integration/event_feed.h"
 #include "support/aurora_peer.h"
 #include "support/halyard_process.h"
+#include "support/wait.h"
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
@@ -60,8 +61,8 @@ TEST(LiveData, ALateReplyNeverLandsOnAnotherAircraftOrTheStation)
     b.sky.add("BBB2", "EGLL", "KJFK", true);
     b.sky.setPlan("BBB2", Sky::plan("BBB2", "EGLL", "KJFK", "B738"));
     // Past the 2.5 s wait: each reply arrives while the next request waits.
-    b.sky.stallOnce("#FP;AAA1", 2700ms);
-    b.sky.stallOnce("#CTRLRWY", 2700ms);
+    b.sky.answerLate("#FP;AAA1");
+    b.sky.answerLate("#CTRLRWY");
     ASSERT_TRUE(b.h->waitReady());
     EventFeed feed(b.h->port());
     auto settled = feed.waitState(
@@ -89,19 +90,18 @@ TEST(LiveData, ASlowReplyOrALostLinkCostsNoStrip)
 
     // One position reply too slow for its wait: the strip is carried over.
     std::size_t from = feed.count();
-    b.sky.stallOnce("#TRPOS;BBB2", 2700ms);
-    ASSERT_TRUE(b.peer.waitForLine("#TRPOS;BBB2"));
+    b.sky.answerLate("#TRPOS;BBB2");
     b.sky.clearRequests();
+    ASSERT_TRUE(waitUntil([&] { return b.sky.lateAnswers() == 1; }, 30s, 10ms));
     ASSERT_TRUE(feed.waitItems(from + 4, 30s));
     for (std::size_t i = from; i < feed.states().size(); ++i)
         EXPECT_TRUE(showsAll({"AAA1", "BBB2"})(feed.states()[i])) << feed.states()[i].dump();
 
-    // The link goes in the middle of a pass: the strips of the last whole pass stay.
+    // The link goes in the middle of a pass, while the pass waits for a position
+    // that never comes on this connection: the strips of the last whole pass stay.
     from = feed.count();
-    b.sky.stallOnce("#TRPOS;BBB2", 1500ms);
-    b.sky.clearRequests();
-    while (b.sky.requestsFor("#TRPOS;AAA1").empty())
-        std::this_thread::sleep_for(10ms);
+    b.sky.answerLate("#TRPOS;BBB2");
+    ASSERT_TRUE(waitUntil([&] { return b.sky.lateAnswers() == 2; }, 30s, 10ms));
     b.peer.dropConnection();
     auto away = feed.waitState([](const json& s) { return s["connected"] == false; }, 20s, from);
     ASSERT_TRUE(away);
@@ -126,8 +126,7 @@ TEST(LiveData, ACommandIsNotUndoneByThePassAlreadyRunning)
     for (int i = 0; i < 30; ++i)
         b.sky.stallOnce("#TRPOS;BBB" + std::to_string(i), 40ms);
     b.sky.clearRequests();
-    while (b.sky.requestsFor("#TRPOS;AAA1").empty())
-        std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(waitUntil([&] { return !b.sky.requestsFor("#TRPOS;AAA1").empty(); }, 30s, 2ms));
     auto c = b.h->client();
     auto r = c->Post("/api/cmd", httplib::Headers{{"X-Strips", "1"}}, R"({"op":"alt","cs":"AAA1","value":"5A"})",
                      "application/json");

@@ -12,6 +12,7 @@
 
 #include "support/aurora_peer.h"
 #include "support/halyard_process.h"
+#include "support/wait.h"
 
 using namespace std::chrono_literals;
 
@@ -124,8 +125,12 @@ TEST(Startup, RestartWaitsForThePortToFree)
     o.args = {"-nobrowser"};
     o.env = {{"HYD_RESTART", "1"}};
     HalyardProcess h(o);
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(h.running());
+    // The program log is opened just before the first try of the port. Nothing
+    // outside the program shows that try failing and the next one coming, so a
+    // short pause stands in: without the retries it ends at once.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(h.configDir() / "halyard.log"); }, 15s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(h.running()) << h.output();
     holder.release();
     EXPECT_TRUE(h.waitReady(15s));
     EXPECT_TRUE(h.waitForLog("page at http://127.0.0.1:" + std::to_string(port)));
@@ -138,8 +143,9 @@ TEST(Startup, RawLogIsLeftAloneWithoutTheCoreOrWithNoraw)
         o.args = {"-nobrowser"};
         o.configFiles = {{"aurora-raw.log", "earlier run\n"}};
         HalyardProcess h(o);
+        // The logs are opened before the page is served, and the launcher road has
+        // no link that could write the raw log later.
         ASSERT_TRUE(h.waitReady());
-        std::this_thread::sleep_for(300ms);
         EXPECT_EQ(h.readFile("aurora-raw.log"), "earlier run\n");
     }
     AuroraPeer peer;
@@ -150,7 +156,10 @@ TEST(Startup, RawLogIsLeftAloneWithoutTheCoreOrWithNoraw)
     HalyardProcess h(o);
     ASSERT_TRUE(h.waitReady());
     ASSERT_TRUE(h.waitForLog("Connected to Aurora"));
-    std::this_thread::sleep_for(500ms);
+    // A whole exchange and the start of the next: the raw log would have been
+    // written before the first line was sent and before the second.
+    ASSERT_TRUE(peer.waitForLine("#TR", 15s));
+    ASSERT_TRUE(waitUntil([&] { return peer.lines().size() >= 2; }, 15s)) << h.output();
     EXPECT_EQ(h.readFile("aurora-raw.log"), "earlier run\n");
 }
 
@@ -167,10 +176,7 @@ TEST(Startup, RawLogStartsAfreshAtTheFirstExchange)
     ASSERT_TRUE(h.waitReady());
     ASSERT_TRUE(peer.waitForLine("#TR", std::chrono::seconds(15)));
     std::string raw;
-    for (int i = 0; i < 100 && raw.find(" < #TR") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(50ms);
-        raw = h.readFile("aurora-raw.log");
-    }
+    waitUntil([&] { return (raw = h.readFile("aurora-raw.log")).find(" < #TR") != std::string::npos; }, 15s);
     EXPECT_EQ(raw.find("earlier run"), std::string::npos);
     EXPECT_NE(raw.find(" > #TR\n"), std::string::npos) << raw;
     EXPECT_NE(raw.find(" < #TR\n"), std::string::npos) << raw;
@@ -200,9 +206,7 @@ TEST(Startup, ConfigFolderWithSpaceAndAccentedName)
         ss << in.rdbuf();
         return ss.str();
     };
-    auto until = std::chrono::steady_clock::now() + 10s;
-    while (logText().find("Airport EGLL | DEMO traffic") == std::string::npos && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(50ms);
+    waitUntil([&] { return logText().find("Airport EGLL | DEMO traffic") != std::string::npos; }, 15s);
     EXPECT_NE(logText().find("page at http://127.0.0.1:" + std::to_string(h.port())), std::string::npos);
     EXPECT_NE(logText().find("Airport EGLL | DEMO traffic"), std::string::npos);
     auto root = h.client()->Get("/");

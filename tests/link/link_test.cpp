@@ -1,21 +1,29 @@
 // The Aurora link against a scripted peer, in process: reply matching, time-outs,
 // losses and the raw log. The link is process-wide, so every test points it at a
-// fresh peer and waits for it to connect.
+// fresh peer and waits for it to connect; the link's pause before connecting again
+// is shortened so that this takes milliseconds, not the real three seconds.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "aurora/link.h"
 #include "logs/log.h"
 #include "base/settings.h"
 #include "support/aurora_peer.h"
+#include "support/wait.h"
 
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr int shortReconnectMs = 50;
 
 std::filesystem::path logFolder()
 {
@@ -37,6 +45,7 @@ protected:
         base::updateSettings([&](base::Settings& s) {
             s.auroraHost = "127.0.0.1";
             s.auroraPort = peer.port();
+            s.reconnectDelayMs = shortReconnectMs;
         });
         static bool started = [] {
             std::thread(aurora::aConnect).detach();
@@ -45,17 +54,33 @@ protected:
         (void)started;
         ASSERT_TRUE(peer.waitForConnections(1, 15s));
         // The link marks itself connected just after the accept.
-        for (int i = 0; i < 200 && !aurora::isConnected(); ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(aurora::isConnected());
+        ASSERT_TRUE(waitUntil(aurora::isConnected, 10s, 5ms));
     }
     void TearDown() override
     {
         peer.stop();
-        for (int i = 0; i < 300 && aurora::isConnected(); ++i)
-            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(waitUntil([] { return !aurora::isConnected(); }, 10s, 5ms));
     }
     AuroraPeer peer;
+};
+
+// A loopback port held bound and never listened on: a connection to it is
+// refused, and nothing else can take it while it is held.
+struct RefusingPort {
+    RefusingPort()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~RefusingPort() { ::close(fd); }
+    int fd = -1;
+    int port = 0;
 };
 
 std::string fileText(const std::filesystem::path& path)
@@ -103,14 +128,14 @@ TEST_F(Link, ExtraHeadsErrorLinesAndNearMisses)
 TEST_F(Link, ALateReplyAboutAnotherAircraftIsNeverTaken)
 {
     // Aurora answers strictly in order and stalls one request past the wait: its
-    // reply arrives while the next request, about another aircraft, waits.
+    // reply arrives while the next request, about another aircraft, waits. The
+    // next request is only sent once the first has timed out, so holding the late
+    // reply back until then puts it there whatever the machine's speed.
     peer.script([](const std::string& line) -> std::optional<std::string> {
-        if (line == "#FP;AAA1") {
-            std::this_thread::sleep_for(2700ms);
-            return "#FP;AAA1;EGLL;LFPG;;;A388\r\n";
-        }
+        if (line == "#FP;AAA1")
+            return std::nullopt;
         if (line == "#FP;BBB2")
-            return "#FP;BBB2;EGKK;EDDF;;;B738\r\n";
+            return "#FP;AAA1;EGLL;LFPG;;;A388\r\n#FP;BBB2;EGKK;EDDF;;;B738\r\n";
         if (line == "#TRPOS;CCC3")
             return "#TRPOS; ccc3 ;270\r\n"; // part 1 trimmed, any case
         return std::nullopt;
@@ -142,13 +167,13 @@ TEST_F(Link, ABareHeadCompletesTheRequestInFlight)
 
 TEST_F(Link, RunwayAndStationRepliesCannotBeTakenForEachOther)
 {
+    // The runway reply comes late, just ahead of the station reply, while the
+    // station request waits.
     peer.script([](const std::string& line) -> std::optional<std::string> {
-        if (line == "#CTRLRWY") {
-            std::this_thread::sleep_for(2700ms);
-            return "#CTRL;EGLL;27L;27R;\r\n";
-        }
+        if (line == "#CTRLRWY")
+            return std::nullopt;
         if (line == "#CONN")
-            return "#CTRL;EGLL_TWR\r\n";
+            return "#CTRL;EGLL;27L;27R;\r\n#CTRL;EGLL_TWR\r\n";
         return std::nullopt;
     });
     EXPECT_EQ(aurora::ask("#CTRLRWY", {"#CTRL"}).valueOr(""), "");
@@ -160,7 +185,8 @@ TEST_F(Link, ALineNobodyWaitsForIsDropped)
     peer.script([](const std::string&) -> std::optional<std::string> { return std::nullopt; });
     EXPECT_EQ(aurora::ask("#TRPOS;A").valueOr(""), "");
     peer.send("#TRPOS;A;late\n");
-    std::this_thread::sleep_for(100ms); // nobody waits: the line is dropped
+    // Nobody waits: the line is dropped. The raw log shows it once the link has read it.
+    ASSERT_TRUE(waitUntil([] { return rawLog().find(" < #TRPOS;A;late\n") != std::string::npos; }, 10s, 5ms));
     peer.answer("#TRPOS", "#TRPOS;B;fresh");
     peer.script(nullptr);
     EXPECT_EQ(aurora::ask("#TRPOS;B").valueOr(""), "#TRPOS;B;fresh");
@@ -168,21 +194,20 @@ TEST_F(Link, ALineNobodyWaitsForIsDropped)
 
 TEST_F(Link, LossWhileWaitingEndsTheRequestAtOnce)
 {
+    // Once this connection is lost the link stays down: its next tries are refused.
+    RefusingPort nowhere;
+    base::updateSettings([&](base::Settings& s) { s.auroraPort = nowhere.port; });
     peer.script([&](const std::string&) -> std::optional<std::string> {
-        // A partial line, then the peer goes away mid-request.
-        return "#FP;A;par";
-    });
-    std::thread dropper([&] {
-        std::this_thread::sleep_for(300ms);
+        // A partial line, then the peer goes away mid-request: the request is
+        // waiting by the time its line reaches the peer.
+        peer.send("#FP;A;par");
         peer.dropConnection();
+        return std::nullopt;
     });
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(aurora::ask("#FP;A").valueOr(""), "");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
-    dropper.join();
-    for (int i = 0; i < 200 && aurora::isConnected(); ++i)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(aurora::isConnected());
+    EXPECT_TRUE(waitUntil([] { return !aurora::isConnected(); }, 10s, 5ms));
     t0 = std::chrono::steady_clock::now();
     auto down = aurora::ask("#FP;B"); // link down: answered at once, nothing sent
     ASSERT_FALSE(down);
@@ -228,8 +253,7 @@ TEST_F(Link, ALineLongerThanAnyReplyDropsTheConnectionNotTheMemory)
     std::string log = programLog();
     EXPECT_NE(log.find("Aurora sent a line longer than 4 MiB - connection dropped"), std::string::npos) << log;
     ASSERT_TRUE(peer.waitForConnections(2, 15s));
-    for (int i = 0; i < 200 && !aurora::isConnected(); ++i)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(waitUntil(aurora::isConnected, 10s, 5ms));
     EXPECT_EQ(aurora::ask("#ATIS").valueOr(""), "#ATIS;K;EGLL");
 }
 
@@ -243,11 +267,11 @@ TEST(LinkAddresses, FallsBackToIPv6LoopbackAndNamesTheConfiguredHost)
     base::updateSettings([&](base::Settings& s) {
         s.auroraHost = "127.0.0.1";
         s.auroraPort = v6.port();
+        s.reconnectDelayMs = shortReconnectMs;
     });
     ASSERT_TRUE(v6.waitForConnections(1, 15s));
     v6.answer("#CONN", "#CONN;EGLL_TWR");
-    for (int i = 0; i < 200 && !aurora::isConnected(); ++i)
-        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(waitUntil(aurora::isConnected, 10s, 5ms));
     EXPECT_EQ(aurora::ask("#CONN").valueOr(""), "#CONN;EGLL_TWR");
     EXPECT_EQ(aurora::auroraErr(), "");
 }

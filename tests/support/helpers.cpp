@@ -6,7 +6,6 @@
 #include <openssl/evp.h>
 #include <sstream>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 std::string readBytes(const std::filesystem::path& p)
@@ -29,17 +28,6 @@ std::string sha256Hex(const std::string& bytes)
         hex += digits[out[i] & 15];
     }
     return hex;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit, std::chrono::milliseconds every)
-{
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(every);
-    }
-    return done();
 }
 
 PortHolder::PortHolder(int port)

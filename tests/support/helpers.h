@@ -10,14 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/wait.h"
+
 std::string readBytes(const std::filesystem::path& p);
 
 // Lower-case hex, as a release's .sha256 file writes it.
 std::string sha256Hex(const std::string& bytes);
-
-// Asks done() until it says yes or limit has passed; one last ask at the end.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
-               std::chrono::milliseconds every = std::chrono::milliseconds(50));
 
 // A TCP port on 127.0.0.1 bound and listened on, the way another program would.
 struct PortHolder {
