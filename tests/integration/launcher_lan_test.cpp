@@ -117,8 +117,9 @@ TEST(LauncherLan, LoopbackOnlyRoutesRefuseTheNetwork)
         lan.set_connection_timeout(1, 0);
         auto until = std::chrono::steady_clock::now() + 20s;
         while (h.waitExit(0ms) == std::nullopt && std::chrono::steady_clock::now() < until) {
-            if (auto r = lan.Get("/launcher/hb"))
+            if (auto r = lan.Get("/launcher/hb")) {
                 EXPECT_EQ(r->status, 204);
+            }
             std::this_thread::sleep_for(100ms);
         }
     });
