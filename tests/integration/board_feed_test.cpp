@@ -124,7 +124,7 @@ TEST(BoardFeed, FirstStateAtOnceBeforeTheCoreStarts)
     EXPECT_EQ(feed.items()[0].data,
               R"({"airport":"","connected":false,"auroraErr":"","auroraPort":0,"time":0,"strips":null,)"
               R"("atis":"","qnh":0,"metar":"","depRwys":null,"arrRwys":null,"station":"","version":"",)"
-              R"("lan":null,"positions":null})");
+              R"("lan":null,"positions":null,"replay":false,"replayTime":""})");
 }
 
 TEST(BoardFeed, StripsFollowTheBoardRules)

@@ -39,6 +39,7 @@ struct Recording {
     explicit Recording(const std::function<bool(const json&)>& until, std::chrono::milliseconds limit = 20s)
     {
         HalyardProcess rec({"-mock", "-nobrowser", "-poll", "2"});
+        EXPECT_TRUE(rec.waitReady());
         EventFeed feed(rec.port());
         EXPECT_TRUE(feed.waitState(until, limit)) << rec.output();
         states = feed.states();
@@ -90,6 +91,7 @@ TEST(Replay, PlaysTheRecordingAndRefusesCommands)
     Recording r(hasStrips);
     std::ofstream(r.file, std::ios::app) << "not a line of ours\n";
     HalyardProcess h({"-replay", r.file.string(), "-nobrowser", "-poll", "2"});
+    ASSERT_TRUE(h.waitReady());
     EventFeed feed(h.port());
     auto s = feed.waitState(hasStrips, 15s);
     ASSERT_TRUE(s) << h.output();
@@ -236,6 +238,7 @@ TEST(ReplaySlow, ReplaysShowWhatTheRecordedRunShowed)
     for (int speed : {1, 10}) {
         SCOPED_TRACE("speed " + std::to_string(speed));
         HalyardProcess h({"-replay", r.file.string(), "-speed", std::to_string(speed), "-nobrowser", "-poll", "2"});
+        ASSERT_TRUE(h.waitReady());
         EventFeed feed(h.port());
         auto atEnd = feed.waitState([&](const json& s) { return s["replayTime"] == end; }, 60s);
         ASSERT_TRUE(atEnd) << h.output();
