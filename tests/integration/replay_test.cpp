@@ -230,9 +230,8 @@ TEST(ReplaySlow, ReplaysShowWhatTheRecordedRunShowed)
         return baw && (*baw)["airborne"] == true;
     };
     Recording r(airborne, 60s);
-    // One more pass after the take-off, so both runs end on the same picture.
     Changes recorded = changesOf(r.states);
-    ASSERT_TRUE(recorded.count("BAW123"));
+    ASSERT_EQ(recorded["BAW123"]["airborne"], (std::vector<json>{false, true}));
     std::string end = lastLineTime(r.file);
 
     for (int speed : {1, 10}) {
@@ -253,6 +252,8 @@ TEST(ReplaySlow, ReplaysShowWhatTheRecordedRunShowed)
         for (const auto& [cs, _] : replayed)
             b.insert(cs);
         EXPECT_EQ(b, a);
+        // The take-off is a change no replay may pass over.
+        EXPECT_EQ(replayed["BAW123"]["airborne"], (std::vector<json>{false, true}));
         for (const auto& [cs, fields] : replayed)
             for (const auto& [field, values] : fields) {
                 const auto& rec = recorded[cs][field];
