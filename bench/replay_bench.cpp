@@ -134,7 +134,7 @@ int main(int argc, char** argv)
         HalyardProcess h({"-replay", file.string(), "-speed", "20", "-nobrowser", "-poll", "2"});
         if (h.waitForLog("Connected to Aurora", 20s))
             replayRss = peakRss(h, 20s);
-        bool counted = h.waitForLog("could not be used", 60s);
+        bool counted = h.waitForLog("cannot be used", 60s);
         std::printf("replay reported its unusable lines: %s\n", counted ? "yes" : "no");
     }
     std::printf("peak RSS over 20 s: demo run %ld kB, replay of %llu MB at speed 20 %ld kB (difference %+ld kB)\n",

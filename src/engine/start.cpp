@@ -27,7 +27,7 @@ void reportSkipped(std::filesystem::path file)
 {
     auto s = replay::survey(file);
     if (s && s->skipped)
-        logs::logf("Replay: %d lines of %s could not be used and are skipped", s->skipped, file.filename());
+        logs::logf("Replay: %s has lines that cannot be used, skipped: %d", file.filename(), s->skipped);
 }
 
 // Puts the recorded time into the State for the footer, and sends it when it

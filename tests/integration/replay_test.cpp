@@ -99,7 +99,7 @@ TEST(Replay, PlaysTheRecordingAndRefusesCommands)
     EXPECT_EQ((*s)["airport"], "EGLL");
     EXPECT_EQ((*s)["replayTime"].get<std::string>().size(), 8u);
     EXPECT_TRUE(h.waitForLog("Airport EGLL | REPLAY of aurora-raw.log at speed 1"));
-    EXPECT_TRUE(h.waitForLog("Replay: 1 lines of aurora-raw.log could not be used"));
+    EXPECT_TRUE(h.waitForLog("Replay: aurora-raw.log has lines that cannot be used, skipped: 1"));
     // The replay writes no raw log: it would turn over the one it plays.
     EXPECT_FALSE(fs::exists(h.configDir() / "aurora-raw.log"));
 
