@@ -34,6 +34,10 @@ struct Settings {
     std::string auroraHost = loopbackHost;
     std::string airport = defaultAirport; // 4-letter ICAO, upper case
     bool demo = false;
+    // A recorded session to play instead of Aurora (empty: none), at this many
+    // times its own pace; its server takes the demo port.
+    std::filesystem::path replayFile;
+    int replaySpeed = 1;
     bool all = false;
     bool lan = false;
     bool rawLog = true;

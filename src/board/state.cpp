@@ -195,6 +195,8 @@ public:
         key("version"), text(s.version);
         key("lan"), texts(s.lan);
         key("positions"), texts(s.positions);
+        key("replay"), boolean(s.replay);
+        key("replayTime"), text(s.replayTime);
         out += '}';
     }
 };

@@ -44,6 +44,8 @@ struct State {
     std::string version;
     OptionalList lan;
     OptionalList positions;
+    bool replay = false;    // the traffic comes from a recording, not from Aurora
+    std::string replayTime; // the recording's time of day the replay is at, "14:03:27"
 };
 
 // Compact JSON, every key present, in the contract's order; integral numbers

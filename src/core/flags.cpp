@@ -7,6 +7,9 @@ namespace core {
 
 namespace {
 
+constexpr int minReplaySpeed = 1;
+constexpr int maxReplaySpeed = 20;
+
 enum class Kind { Text, Integer, Switch };
 
 struct FlagSpec {
@@ -28,6 +31,8 @@ const FlagSpec flagTable[] = {
     {"host", Kind::Text, "Aurora host", "\"127.0.0.1\""},
     {"noraw", Kind::Switch, "don't write aurora-raw.log", ""},
     {"nobrowser", Kind::Switch, "don't open a window", ""},
+    {"replay", Kind::Text, "play a recorded aurora-raw log instead of Aurora", ""},
+    {"speed", Kind::Integer, "replay speed, 1 to 20", "1"},
 };
 
 const FlagSpec* findFlag(const std::string& name)
@@ -75,6 +80,8 @@ void store(CommandLine& cl, const std::string& name, const std::string& text, bo
     else if (name == "host") cl.host = text;
     else if (name == "noraw") cl.noraw = on;
     else if (name == "nobrowser") cl.nobrowser = on;
+    else if (name == "replay") cl.replay = text;
+    else if (name == "speed") cl.speed = number;
 }
 
 FlagParse bad(std::string error)
@@ -133,6 +140,8 @@ FlagParse parseFlags(const std::vector<std::string>& args)
             }
             if (spec->kind == Kind::Integer && !parseInt(value, number))
                 return bad("invalid value \"" + value + "\" for flag -" + name + ": parse error");
+            if (name == "speed" && (number < minReplaySpeed || number > maxReplaySpeed))
+                return bad("invalid value \"" + value + "\" for flag -speed: 1 to 20");
         }
         store(cl, name, value, on, number);
         cl.written.insert(name);

@@ -24,6 +24,8 @@ struct CommandLine {
     std::string host = base::loopbackHost;
     bool noraw = false;
     bool nobrowser = false;
+    std::string replay; // a recorded raw log to play instead of Aurora
+    int speed = 1;
     std::set<std::string> written;    // names of the flags that appeared
     std::vector<std::string> rest;    // arguments after the flags
     bool wrote(const std::string& name) const { return written.count(name) != 0; }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "launcher/lan.h"
 #include "launcher/windows.h"
 #include "platform/system.h"
+#include "replay/player.h"
+#include "replay/survey.h"
 #include "updater/cleanup.h"
 
 namespace {
@@ -46,7 +49,28 @@ core::CommandLine readCommandLine(int argc, char** argv)
 
 bool isDirectRoad(const core::CommandLine& cl)
 {
-    return cl.wrote("airport") || cl.wrote("mock") || cl.wrote("all") || cl.wrote("lan");
+    return cl.wrote("airport") || cl.wrote("mock") || cl.wrote("all") || cl.wrote("lan") || cl.wrote("replay");
+}
+
+// A recording named on the command line is checked before anything starts: one
+// that cannot be read, or holds nothing to play, ends the program with code 2.
+// Returns the recording's airport ("" when it names none).
+std::string checkRecording(const std::string& file, int speed)
+{
+    std::error_code ec;
+    std::filesystem::path path(file);
+    auto fail = [&](const std::string& why) {
+        std::fprintf(stderr, "Cannot replay \"%s\": %s\n", file.c_str(), why.c_str());
+        std::exit(2);
+    };
+    if (file.empty() || !std::filesystem::exists(path, ec))
+        fail("no such file");
+    if (!std::filesystem::is_regular_file(path, ec))
+        fail("not a file");
+    auto player = replay::Player::open(path, speed);
+    if (!player)
+        fail(player.error());
+    return replay::recordedAirport(path);
 }
 
 } // namespace
@@ -55,23 +79,31 @@ int main(int argc, char** argv)
 {
     core::CommandLine cl = readCommandLine(argc, argv);
     bool direct = isDirectRoad(cl);
+    bool replaying = cl.wrote("replay");
+    std::string recordedAirport = replaying ? checkRecording(cl.replay, cl.speed) : "";
 
     auto folder = core::prepareConfigFolder();
-    logs::openLogs(folder, !cl.noraw);
+    logs::openLogs(folder, !cl.noraw && !replaying);
 
     base::updateSettings([&](base::Settings& s) {
         s.pagePort = cl.http;
         s.auroraPort = cl.auroraPort;
         s.pollSeconds = cl.poll < base::minPollSeconds ? base::minPollSeconds : cl.poll;
         s.auroraHost = cl.host;
-        s.rawLog = !cl.noraw;
+        s.rawLog = !cl.noraw && !replaying;
         s.noWindow = cl.nobrowser;
         s.configDir = folder;
         core::applyTestEnvironment(s, platform::env);
         if (direct) {
             if (!cl.airport.empty())
                 s.airport = base::upper(cl.airport);
-            s.demo = cl.mock;
+            else if (!recordedAirport.empty())
+                s.airport = recordedAirport;
+            s.demo = cl.mock && !replaying;
+            if (replaying) {
+                s.replayFile = std::filesystem::absolute(cl.replay);
+                s.replaySpeed = cl.speed;
+            }
             s.all = cl.all;
             s.lan = cl.lan;
         }

@@ -1,5 +1,6 @@
 #include "core/routes.h"
 
+#include "launcher/replays.h"
 #include "launcher/routes.h"
 #include "platform/system.h"
 #include "http/guards.h"
@@ -45,6 +46,7 @@ const Route routes[] = {
     {"/launcher/update/check", updater::updateHandler},
     {"/launcher/update/apply", updater::updateHandler},
     {"/launcher/status", launcher::launcherStatus},
+    {"/launcher/replays", launcher::launcherReplays},
     {"/launcher/firewall", launcher::launcherFirewall},
     {"/launcher/hb", launcher::launcherHb},
     {"/launcher/bye", launcher::launcherBye},

@@ -13,6 +13,9 @@
 #include "http/listener.h"
 #include "engine/start.h"
 #include "launcher/lan.h"
+#include "launcher/replays.h"
+#include "replay/player.h"
+#include "replay/survey.h"
 #include "launcher/routes.h"
 #include "launcher/staff.h"
 #include "launcher/windows.h"
@@ -26,6 +29,8 @@ namespace {
 constexpr const char* badRequest = "bad request";
 constexpr const char* airportMessage = "Enter a 4-letter airport ICAO code, e.g. EGLL.";
 constexpr const char* staffMessage = "Incorrect staff password.";
+constexpr const char* unknownReplayMessage = "Choose a recorded session from the list.";
+constexpr const char* unusableReplayMessage = "This recording has nothing that can be replayed.";
 constexpr const char* portRangeMessage = "Port must be a number between 1024 and 65535, e.g. 8080.";
 constexpr const char* portBindMessage = "Could not use port %d (%v). Try another number.";
 constexpr int minPagePort = 1024;
@@ -58,7 +63,8 @@ std::optional<StartRequest> parseStartRequest(std::string_view body)
     bool ok = base::readText(j, "mode", r.mode) && base::readText(j, "airport", r.airport) &&
               base::readText(j, "password", r.password) && base::readBool(j, "remember", r.remember) &&
               base::readText(j, "target", r.target) && base::readInteger(j, "port", r.port) &&
-              base::readTextList(j, "positions", r.positions) && base::readInteger(j, "auroraPort", r.auroraPort);
+              base::readTextList(j, "positions", r.positions) && base::readInteger(j, "auroraPort", r.auroraPort) &&
+              base::readText(j, "replay", r.replay);
     if (!ok)
         return std::nullopt;
     return r;
@@ -83,6 +89,19 @@ void launcherStart(const httplib::Request& req, httplib::Response& res)
     // learns whether the core runs.
     if (demo && !staffCheck(r->password, r->remember))
         return refuse(res, 200, staffMessage);
+    // A replay of this PC's own sessions needs no staff password: it shows
+    // nothing the controller has not already seen.
+    std::filesystem::path recording;
+    if (r->mode == "replay") {
+        auto file = replayFileFor(base::settings().configDir, r->replay);
+        if (!file)
+            return refuse(res, 200, unknownReplayMessage);
+        if (!replay::Player::open(*file, replay::minSpeed))
+            return refuse(res, 200, unusableReplayMessage);
+        recording = *file;
+        if (auto recorded = replay::recordedAirport(recording); !recorded.empty())
+            airport = recorded;
+    }
 
     std::lock_guard lock(startLock);
     if (base::settings().started)
@@ -91,8 +110,10 @@ void launcherStart(const httplib::Request& req, httplib::Response& res)
     base::updateSettings([&](base::Settings& s) {
         s.airport = airport;
         s.demo = demo;
+        s.replayFile = recording;
+        s.replaySpeed = replay::minSpeed;
         s.all = false;
-        if (!demo && r->auroraPort >= 1 && r->auroraPort <= maxPort)
+        if (!demo && recording.empty() && r->auroraPort >= 1 && r->auroraPort <= maxPort)
             s.auroraPort = static_cast<int>(r->auroraPort);
     });
     if (auto positions = board::canonicalPositions(r->positions); !positions.empty())

@@ -13,7 +13,8 @@ namespace launcher {
 inline constexpr std::size_t startBodyLimit = 2000;
 
 struct StartRequest {
-    std::string mode;     // "demo" selects the demo server, exactly
+    std::string mode;     // "demo" selects the demo server, "replay" a recording, exactly
+    std::string replay;   // replay: the recording's name from /launcher/replays
     std::string airport;  // as sent; trimmed and upper-cased by the route
     std::string password; // staff password, demo only
     bool remember = false;

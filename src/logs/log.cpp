@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "logs/kept_logs.h"
 #include "platform/system.h"
 
 namespace logs {
@@ -16,6 +17,7 @@ std::FILE* rawLog = nullptr;
 std::filesystem::path rawLogPath;
 bool rawEnabled = true;
 std::uint64_t rawBytes = 0;
+bool previousKept = false;
 
 } // namespace
 
@@ -43,6 +45,12 @@ void openLogs(const std::filesystem::path& folder, bool raw)
     rawEnabled = raw;
 }
 
+void stopRawLog()
+{
+    std::lock_guard lock(logLock);
+    rawEnabled = false;
+}
+
 void logLine(std::string_view message)
 {
     auto now = std::chrono::system_clock::now();
@@ -67,10 +75,15 @@ void raw(std::string_view direction, std::string_view text)
     if (!rawEnabled || rawBytes > rawLogCapBytes)
         return;
     // Opened on the first exchange, not at start-up, so a run that never talks to
-    // Aurora leaves the previous run's raw log to be read.
+    // Aurora leaves the previous run's raw log where it is; the first exchange
+    // keeps it under the time it began.
     if (!rawLog) {
         if (rawLogPath.empty())
             return;
+        if (!previousKept) {
+            keepPreviousRawLog(rawLogPath.parent_path());
+            previousKept = true;
+        }
         rawLog = platform::createTruncated(rawLogPath, 0644);
         if (!rawLog)
             return;

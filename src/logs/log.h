@@ -27,6 +27,10 @@ inline constexpr std::uint64_t rawLogCapBytes = 1'500'000;
 // program log goes to standard output only. Also fixes where the raw log goes.
 void openLogs(const std::filesystem::path& folder, bool rawEnabled);
 
+// No raw log from here on: a replay talks to a recording, and writing it down
+// would turn the kept logs over, the one being replayed among them.
+void stopRawLog();
+
 void logLine(std::string_view message);
 void raw(std::string_view direction, std::string_view text);
 

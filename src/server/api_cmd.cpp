@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "aurora/link.h"
+#include "base/settings.h"
 #include "base/text.h"
 #include "board/amend.h"
 #include "http/guards.h"
@@ -11,6 +12,10 @@
 namespace server {
 
 namespace {
+
+// Commands in a replay would change a session that is over: nothing is sent,
+// not even to the recording.
+constexpr const char* replayRefusal = "Replay: nothing is sent to Aurora";
 
 void refuse(httplib::Response& res, const char* text) { http::writeJSON(res, 400, http::Json{{"error", text}}); }
 
@@ -39,6 +44,8 @@ void apiCmd(httplib::Response& res, const httplib::Request& req)
         return refuse(res, errBadJson);
     if (!aurora::isCallsign(r->cs))
         return refuse(res, errBadCallsign);
+    if (!base::settings().replayFile.empty())
+        return failed(res, replayRefusal);
     if (!aurora::isConnected())
         return failed(res, errNotConnected);
     auto command = formCommand(*r);

@@ -18,7 +18,7 @@ namespace {
 
 const std::vector<std::string> stateKeys{"airport", "connected", "auroraErr", "auroraPort", "time",   "strips",
                                          "atis",    "qnh",       "metar",     "depRwys",    "arrRwys", "station",
-                                         "version", "lan",       "positions"};
+                                         "version", "lan",       "positions", "replay", "replayTime"};
 const std::vector<std::string> stripKeys{"cs",    "kind", "type", "wake",  "fr",  "icao", "sq",     "stand",
                                          "airborne", "alt", "assr", "cfl", "route", "fprem", "eobt", "spd",
                                          "hdg",   "trk",  "cruise", "asm", "nxt", "wp"};
@@ -43,6 +43,8 @@ void expectWellFormed(const json& s)
     EXPECT_TRUE(s["time"].is_number_integer());
     EXPECT_TRUE(s["strips"].is_null() || s["strips"].is_array());
     EXPECT_TRUE(s["qnh"].is_number_integer());
+    EXPECT_TRUE(s["replay"].is_boolean());
+    EXPECT_TRUE(s["replayTime"].is_string());
     for (const char* k : {"atis", "metar", "station", "version"})
         EXPECT_TRUE(s[k].is_string()) << k;
     for (const char* k : {"depRwys", "arrRwys", "lan", "positions"}) {
@@ -122,7 +124,7 @@ TEST(BoardFeed, FirstStateAtOnceBeforeTheCoreStarts)
     EXPECT_EQ(feed.items()[0].data,
               R"({"airport":"","connected":false,"auroraErr":"","auroraPort":0,"time":0,"strips":null,)"
               R"("atis":"","qnh":0,"metar":"","depRwys":null,"arrRwys":null,"station":"","version":"",)"
-              R"("lan":null,"positions":null})");
+              R"("lan":null,"positions":null,"replay":false,"replayTime":""})");
 }
 
 TEST(BoardFeed, StripsFollowTheBoardRules)

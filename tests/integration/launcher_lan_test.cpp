@@ -103,9 +103,11 @@ TEST(LauncherLan, LoopbackOnlyRoutesRefuseTheNetwork)
             EXPECT_EQ(r->status, 404) << path;
             EXPECT_EQ(r->body, "404 page not found\n") << path;
         }
-        auto get = lan.Get("/launcher/status");
-        ASSERT_TRUE(get);
-        EXPECT_EQ(get->status, 404);
+        for (const char* path : {"/launcher/status", "/launcher/replays"}) {
+            auto get = lan.Get(path);
+            ASSERT_TRUE(get) << path;
+            EXPECT_EQ(get->status, 404) << path;
+        }
     });
     EXPECT_TRUE(h.running());
 

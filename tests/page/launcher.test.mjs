@@ -1,7 +1,8 @@
 // The launcher page in headless Chromium against the real program on its default
 // road (no -airport, -mock, -all or -lan): the form and its messages, a live start
 // for this PC, a demo start for another device with its running view and QR code,
-// the remembered staff password, the update panel and the goodbye.
+// the remembered staff password, the update panel, the goodbye, and the replay of
+// a recording of this PC from demo mode.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -643,4 +644,45 @@ test('heartbeats keep the program, the goodbye of a closed launcher ends it', { 
   await waitFor('the second heartbeat', () => calls.filter((c) => c === '/launcher/hb').length >= 2);
   await page.close();
   assert.equal(await exitCode(h), 0);
+});
+
+test('demo mode offers this PC\'s recordings: a replay starts without the staff password', { skip }, async (t) => {
+  const recording = '10:00:00.000 > #METAR;EGLL\n10:00:00.010 < #METAR;EGLL;EGLL 181020Z 27010KT\n' +
+    '10:00:05.000 > #TR\n10:00:05.010 < #TR;\n';
+  const { h, cleanup } = await launcher(t, {
+    args: ['-poll', '2'],
+    configure: (dir) => {
+      fs.writeFileSync(path.join(dir, 'aurora-raw.log'), recording);
+      fs.writeFileSync(path.join(dir, 'aurora-raw-20261201-100000.log'), 'not a raw log\n');
+    },
+  });
+  const { page, errors } = await browser(cleanup);
+  await page.goto(h.url + '/');
+  assert.equal(await page.isVisible('#replayBox'), false, 'live mode offers no recordings');
+  await page.click('[data-mode=demo]');
+  await waitFor('the recordings', async () => (await page.$$('#replayList .row')).length === 3);
+  const rows = () => page.evaluate(() => [...document.querySelectorAll('#replayList .row')].map((r) =>
+    [r.getAttribute('data-replay'), r.querySelector('.sub').textContent, r.classList.contains('sel'), r.classList.contains('off')]));
+  assert.deepEqual(await rows(), [
+    ['', 'Six aircraft around the airport', true, false],
+    ['aurora-raw.log', 'EGLL · 5 s · 1 kB', false, false],
+    ['aurora-raw-20261201-100000.log', 'airport unknown · 0 s · 1 kB · 1 line skipped · nothing to replay', false, true],
+  ]);
+  assert.equal((await readForm(page)).staffAsk, true);
+  await page.click('[data-replay="aurora-raw-20261201-100000.log"]');
+  assert.equal((await rows())[0][2], true, 'a recording with nothing to replay cannot be chosen');
+  await page.click('[data-replay="aurora-raw.log"]');
+  assert.equal((await rows())[1][2], true);
+  assert.equal((await readForm(page)).staffAsk, false, 'no staff password for a replay of this PC');
+
+  await search(page, 'EGKK');
+  await page.press('#apSearch', 'Enter');
+  await page.click('[data-pos=AIR]');
+  await page.click('[data-target=external]');
+  await pressStart(page);
+  await waitFor('the running view', async () => (await readForm(page)).running);
+  const s = await status(h);
+  assert.deepEqual([s.started, s.demo, s.airport], [true, false, 'EGLL']);
+  assert.ok(!fs.existsSync(path.join(h.home, 'config', 'Halyard', 'staff.ok')));
+  assert.deepEqual(errors, []);
 });

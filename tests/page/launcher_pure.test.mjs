@@ -195,3 +195,12 @@ test('running view texts from the status record', () => {
   assert.deepEqual(plain(p.addressRows({ ifaces: two, host: '', port: 8787 })),
     [['Wi-Fi ★', 'http://192.168.1.20:8787'], ['Ethernet', 'http://10.0.0.5:8787']]);
 });
+
+test('a recorded session is offered with its airport, length, size and what cannot be used', () => {
+  const cases = [
+    [{ airport: 'EGLL', seconds: 42, bytes: 2048, skipped: 0, exchanges: 9 }, 'EGLL · 42 s · 2 kB'],
+    [{ airport: '', seconds: 3725, bytes: 3 * 1048576, skipped: 1, exchanges: 9 }, 'airport unknown · 1 h 2 min · 3.0 MB · 1 line skipped'],
+    [{ airport: 'EGKK', seconds: 600, bytes: 10, skipped: 4, exchanges: 0 }, 'EGKK · 10 min · 1 kB · 4 lines skipped · nothing to replay'],
+  ];
+  for (const [r, text] of cases) assert.equal(p.replayNote(r), text);
+});

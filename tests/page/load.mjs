@@ -47,7 +47,8 @@ export function state(over = {}) {
   return {
     airport: 'EGLL', connected: true, auroraErr: '', auroraPort: 1130, time: 1,
     strips: [], atis: 'A', qnh: 1015, metar: 'EGLL 011250Z', depRwys: ['27R'], arrRwys: ['27L'],
-    station: 'EGLL_TWR', version: '1.0.0', lan: null, positions: ['GMC', 'AIR'], ...over,
+    station: 'EGLL_TWR', version: '1.0.0', lan: null, positions: ['GMC', 'AIR'], replay: false, replayTime: '',
+    ...over,
   };
 }
 

@@ -519,3 +519,13 @@ test('a bay key such as "__proto__" is a bay like any other', () => {
   assert.deepEqual(plain(b.strips.map((s) => s.bay)), ['__proto__', 'constructor', 'pending']);
   assert.equal(p.Profiles.fallbackBay({ kind: 'dep', bay: '__proto__' }), 'pending', 'no fallback table entry');
 });
+
+test('the feed of a replay carries its recorded time for the footer, a live feed none', () => {
+  const p = loadPage();
+  p.Feed.applyFeed(state({ replay: true, replayTime: '09:40:12' }));
+  assert.equal(p.LIVE.replay, '09:40:12');
+  p.Feed.applyFeed(state({ replay: true, replayTime: '' }));
+  assert.equal(p.LIVE.replay, '--:--:--');
+  p.Feed.applyFeed(state());
+  assert.equal(p.LIVE.replay, '');
+});

@@ -71,12 +71,23 @@ TEST(Flags, HelpAndBadInput)
     const std::vector<std::vector<std::string>> bad = {
         {"-nope"},          {"-http", "abc"}, {"-http=12x"}, {"-http"}, {"-mock=maybe"},
         {"---mock"},        {"-=x"},          {"-poll="},    {"-aurora-port", ""},
+        {"-speed", "0"},    {"-speed=21"},    {"-replay"},
     };
     for (const auto& args : bad) {
         auto r = parseFlags(args);
         EXPECT_EQ(r.outcome, FlagOutcome::Bad) << args[0];
         EXPECT_FALSE(r.error.empty());
     }
+}
+
+TEST(Flags, ReplayAndItsSpeed)
+{
+    auto r = parseFlags({"-replay", "/tmp/aurora-raw.log", "-speed=20"});
+    ASSERT_EQ(r.outcome, FlagOutcome::Ok);
+    EXPECT_EQ(r.line.replay, "/tmp/aurora-raw.log");
+    EXPECT_EQ(r.line.speed, 20);
+    EXPECT_EQ(parseFlags({"-replay", "x"}).line.speed, 1);
+    EXPECT_EQ(parseFlags({"-speed", "1"}).outcome, FlagOutcome::Ok);
 }
 
 TEST(Flags, UsageListsEveryFlagWithItsHelp)

@@ -15,7 +15,7 @@ TEST(StateJson, ZeroStateHasEveryKeyInOrderAndNullLists)
     EXPECT_EQ(encodeState(State{}),
               R"({"airport":"","connected":false,"auroraErr":"","auroraPort":0,"time":0,"strips":null,)"
               R"("atis":"","qnh":0,"metar":"","depRwys":null,"arrRwys":null,"station":"","version":"",)"
-              R"("lan":null,"positions":null})");
+              R"("lan":null,"positions":null,"replay":false,"replayTime":""})");
 }
 
 TEST(StateJson, FilledListsAndTemplateStrip)
@@ -28,7 +28,10 @@ TEST(StateJson, FilledListsAndTemplateStrip)
     std::string j = encodeState(s);
     EXPECT_NE(j.find(R"("strips":[],)"), std::string::npos);
     EXPECT_NE(j.find(R"("depRwys":[],"arrRwys":["27L","27R"],)"), std::string::npos);
-    EXPECT_NE(j.find(R"("lan":null,"positions":["AIR"]})"), std::string::npos);
+    EXPECT_NE(j.find(R"("lan":null,"positions":["AIR"],"replay":false,"replayTime":""})"), std::string::npos);
+    s.replay = true;
+    s.replayTime = "09:40:12";
+    EXPECT_NE(encodeState(s).find(R"("replay":true,"replayTime":"09:40:12"})"), std::string::npos);
 
     EXPECT_EQ(encodeStrip(Strip{}),
               R"({"cs":"","kind":"arr","type":"","wake":"","fr":"","icao":"","sq":"","stand":"",)"

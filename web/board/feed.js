@@ -56,6 +56,7 @@ var Feed = (function () {
     setConn(f.connected === true);
     try { Shell.connWarn(f); } catch (e) { /* the banner is a courtesy; the merge goes on */ }
     LIVE.ver = fText(f.version);
+    LIVE.replay = f.replay === true ? fText(f.replayTime) || '--:--:--' : '';
     var pos = fList(f.positions);
     if (pos.length) PAGE.POS = pos;
 

@@ -36,7 +36,7 @@ var Shell = (function () {
     var note = document.querySelector('#tabs .note');
     setText(note, (LIVE.on && LIVE.ver ? 'v' + LIVE.ver + ' · ' : '') + 'Independent tool, not affiliated with IVAO');
     setText('stnName', LIVE.on ? (b.station || S.ap) : S.ap + '_TWR');
-    setText('stnSub', LIVE.on ? (LIVE.conn ? 'AURORA LIVE' : 'NO AURORA') : 'SAMPLE DATA');
+    setText('stnSub', !LIVE.on ? 'SAMPLE DATA' : LIVE.replay ? 'REPLAY ' + LIVE.replay : LIVE.conn ? 'AURORA LIVE' : 'NO AURORA');
     setText('atisL', b.atis || '-');
     setText('rwyD', rwyLine(b.depRwys, b));
     setText('rwyA', rwyLine(b.arrRwys, b));

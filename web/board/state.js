@@ -13,6 +13,7 @@ var LIVE = Object.seal({
   on: false, // at least one event has arrived
   conn: false, // Aurora is connected
   ver: '', // the program's version, "" when none
+  replay: '', // the recorded time a replay is at ("14:03:27"), "" when live
   __c: undefined // set once the connection state has been recorded
 });
 

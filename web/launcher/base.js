@@ -16,6 +16,8 @@ var L = {
   view: '', // '' or one of VIEW_CODES
   airport: '', // the selected code
   staffSaved: false, // the staff password is remembered on this PC
+  replays: [], // this PC's recorded sessions, from /launcher/replays
+  replay: '', // demo mode: the recorded session chosen, '' for the built-in demo
   msg: '', // the message line under START
   starting: false, // START is disabled while the start runs
   startLabel: 'START'

@@ -55,6 +55,7 @@ function storedAirport() {
   $('apSearch').focus();
 
   loadUpdate();
+  loadReplays();
 
   heartbeat();
   setInterval(heartbeat, HEARTBEAT_MS);

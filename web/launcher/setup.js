@@ -33,8 +33,67 @@ function markTiles(container, attr, isOn) {
 function drawMode() {
   markTiles($('modeSeg'), 'data-mode', function (m) { return m === L.mode; });
   var demo = L.mode === 'demo';
-  setShown($('staffAsk'), demo && !L.staffSaved);
-  setShown($('staffKnown'), demo && L.staffSaved);
+  // A replay of this PC's own session needs no staff password.
+  var builtIn = demo && !L.replay;
+  setShown($('staffAsk'), builtIn && !L.staffSaved);
+  setShown($('staffKnown'), builtIn && L.staffSaved);
+  drawReplays(demo);
+}
+
+// ---- recorded sessions -------------------------------------------------------------
+
+function sizeText(bytes) {
+  return bytes >= 1048576 ? (bytes / 1048576).toFixed(1) + ' MB' : Math.max(1, Math.round(bytes / 1024)) + ' kB';
+}
+
+function lengthText(seconds) {
+  return seconds >= 3600 ? Math.floor(seconds / 3600) + ' h ' + Math.floor(seconds % 3600 / 60) + ' min'
+    : seconds >= 60 ? Math.floor(seconds / 60) + ' min' : seconds + ' s';
+}
+
+// One recording's line under its start time: airport, length, size, and what
+// cannot be used of it.
+function replayNote(r) {
+  var parts = [r.airport || 'airport unknown', lengthText(r.seconds), sizeText(r.bytes)];
+  if (r.skipped) parts.push(r.skipped + (r.skipped === 1 ? ' line' : ' lines') + ' skipped');
+  if (!r.exchanges) parts.push('nothing to replay');
+  return parts.join(' · ');
+}
+
+function drawReplays(demo) {
+  setShown($('replayBox'), demo && L.replays.length > 0);
+  if (!demo || !L.replays.length) return;
+  var rows = [{ name: '', title: 'Built-in demo', note: 'Six aircraft around the airport', usable: true }]
+    .concat(L.replays.map(function (r) {
+      return { name: r.name, title: 'Replay ' + (r.start || r.name), note: replayNote(r), usable: r.exchanges > 0 };
+    }));
+  var list = $('replayList');
+  list.replaceChildren.apply(list, rows.map(function (r) {
+    var row = el('div', 'row', r.title);
+    row.setAttribute('role', 'option');
+    row.setAttribute('data-replay', r.name);
+    row.setAttribute('aria-selected', r.name === L.replay ? 'true' : 'false');
+    row.classList.toggle('sel', r.name === L.replay);
+    row.classList.toggle('off', !r.usable);
+    row.appendChild(el('span', 'sub', r.note));
+    return row;
+  }));
+}
+
+function loadReplays() {
+  getJSON('/launcher/replays').then(function (j) {
+    if (!isObj(j) || !Array.isArray(j.replays)) return;
+    L.replays = j.replays.filter(isObj);
+    drawSetup();
+  }, function () { /* only the built-in demo */ });
+}
+
+function chooseReplay(name) {
+  var r = L.replays.filter(function (x) { return x.name === name; })[0];
+  if (name && (!r || !r.exchanges)) return;
+  L.replay = name;
+  L.msg = '';
+  drawSetup();
 }
 
 function drawTiles() {
@@ -159,5 +218,9 @@ function wireSetup() {
     if (digits !== port.value) port.value = digits;
   });
   $('staffForget').addEventListener('click', forgetStaff);
+  $('replayList').addEventListener('click', function (ev) {
+    var row = ev.target.closest('[data-replay]');
+    if (row) chooseReplay(row.getAttribute('data-replay'));
+  });
   $('start').addEventListener('click', startPressed);
 }

@@ -57,6 +57,11 @@ function startPressed() {
   var req = startRequest(L, portText);
   stored(KEY.auroraPort, portText);
   stored(KEY.remTarget, L.remTarget ? '1' : '0');
+  if (L.mode === 'demo' && L.replay) {
+    req.mode = 'replay';
+    req.replay = L.replay;
+    return sendStart(req);
+  }
   if (L.mode === 'demo') {
     req.password = L.staffSaved ? '' : $('staffPw').value;
     req.remember = $('staffRem').checked;
@@ -72,7 +77,7 @@ function startPressed() {
 
 function sendStart(req) {
   var usedSavedPassword = req.mode === 'demo' && L.staffSaved;
-  stored(KEY.mode, req.mode);
+  stored(KEY.mode, req.mode === 'replay' ? 'demo' : req.mode);
   stored(KEY.target, req.target);
   stored(KEY.airport, req.airport);
   L.starting = true;
@@ -112,7 +117,7 @@ function started(req, answer) {
     L.starting = false;
     L.startLabel = 'START';
     drawSetup();
-    showRunning(req.airport, req.mode === 'demo');
+    showRunning(req.airport, req.mode !== 'aurora');
     return;
   }
   L.startLabel = 'OPENING BOARD...';
