@@ -259,8 +259,9 @@ TEST(ReplaySlow, ReplaysShowWhatTheRecordedRunShowed)
                 const auto& rec = recorded[cs][field];
                 EXPECT_TRUE(isSubsequence(values, rec)) << cs << "." << field << ": " << json(values).dump()
                                                         << " vs " << json(rec).dump();
-                if (!rec.empty() && !values.empty())
+                if (!rec.empty() && !values.empty()) {
                     EXPECT_EQ(values.back(), rec.back()) << cs << "." << field;
+                }
             }
     }
 }

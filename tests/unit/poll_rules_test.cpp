@@ -39,8 +39,9 @@ TEST(PollRules, RelevanceAndKind)
         auto p = plan(c.dep, c.dest);
         EXPECT_EQ(planConcerns(p, "EGLL", c.all), c.rel) << c.dep << ">" << c.dest << " all=" << c.all;
         EXPECT_EQ(makeEntry(p, t0, "EGLL", c.all).rel, c.rel);
-        if (c.rel)
+        if (c.rel) {
             EXPECT_EQ(isDeparture(p, "EGLL", c.all), c.departure) << c.dep << ">" << c.dest << " all=" << c.all;
+        }
     }
     auto none = makeEntry(std::nullopt, t0, "EGLL", true);
     EXPECT_FALSE(none.has());

@@ -153,8 +153,9 @@ TEST(ReplayPlayer, NothingUsableIsRefused)
         TempFile f(content);
         auto p = replay::Player::open(f.path, 1);
         EXPECT_FALSE(p) << content;
-        if (!p)
+        if (!p) {
             EXPECT_EQ(p.error(), replay::nothingUsableMessage);
+        }
     }
     EXPECT_FALSE(replay::Player::open("/nonexistent/aurora-raw.log", 1));
 }
