@@ -8,6 +8,8 @@
 
 TEST(PollPublish, PageLinksAreGatheredOutsideTheStateLock)
 {
+    // The State is process-wide: leave it as found for the tests after this one.
+    const board::State before = board::readState();
     board::AirportData d;
     d.metar = "EGLL 121250Z 27010KT 9999 FEW040 12/05 Q0998 NOSIG";
     d.qnh = 998;
@@ -37,6 +39,7 @@ TEST(PollPublish, PageLinksAreGatheredOutsideTheStateLock)
     });
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(board::readState().lan, (std::vector<std::string>{"http://192.168.1.20:8787"}));
+    *board::writeState() = before;
 }
 
 TEST(PollPublish, TheLockCheckSeesAWriter)
