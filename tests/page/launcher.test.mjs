@@ -674,6 +674,7 @@ test('demo mode offers this PC\'s recordings: a replay starts without the staff 
   await page.click('[data-replay="aurora-raw.log"]');
   assert.equal((await rows())[1][2], true);
   assert.equal((await readForm(page)).staffAsk, false, 'no staff password for a replay of this PC');
+  assert.equal(await page.evaluate(() => L.airport), 'EGLL', 'the recording\'s airport is chosen with it');
 
   await search(page, 'EGKK');
   await page.press('#apSearch', 'Enter');

@@ -92,6 +92,9 @@ function chooseReplay(name) {
   var r = L.replays.filter(function (x) { return x.name === name; })[0];
   if (name && (!r || !r.exchanges)) return;
   L.replay = name;
+  // A recording is of one airport, and the program plays it there whatever is
+  // chosen: choose it here too, so nothing is asked for in vain.
+  if (r && /^[A-Z]{4}$/.test(r.airport || '')) L.airport = r.airport;
   L.msg = '';
   drawSetup();
 }
