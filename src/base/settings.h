@@ -47,6 +47,9 @@ struct Settings {
     // defaults are the real ones.
     int landedKeepSeconds = 1800; // a landed arrival keeps its strip this long
     int timeDivisor = 1;          // divides the waits of the process lifetime rules
+    int requestMillis = 10000;    // a request has this long to arrive whole, head and body
+    int streamsPerPeer = 8;       // open event streams one address may hold
+    int streamsInAll = 256;       // open event streams of every address together
 };
 
 Settings settings();

@@ -24,6 +24,12 @@ void applyTestEnvironment(base::Settings& s, const std::function<std::string(con
         s.landedKeepSeconds = *secs;
     if (auto d = wholeNumber(env(timeDivisorVariable)); d && *d >= 2)
         s.timeDivisor = *d;
+    if (auto ms = wholeNumber(env(requestMillisVariable)); ms && *ms >= 1)
+        s.requestMillis = *ms;
+    if (auto n = wholeNumber(env(streamsPerPeerVariable)); n && *n >= 1)
+        s.streamsPerPeer = *n;
+    if (auto n = wholeNumber(env(streamsInAllVariable)); n && *n >= 1)
+        s.streamsInAll = *n;
 }
 
 } // namespace core
