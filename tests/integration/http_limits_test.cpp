@@ -57,8 +57,12 @@ public:
             ::close(fd_);
     }
     RawConnection(RawConnection&& o) noexcept : fd_(o.fd_), ok_(o.ok_) { o.fd_ = -1; }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
+    RawConnection& operator=(RawConnection&& o) noexcept
+    {
+        std::swap(fd_, o.fd_);
+        std::swap(ok_, o.ok_);
+        return *this;
+    }
 
     bool ok() const { return ok_; }
     bool send(std::string_view bytes) const
@@ -194,7 +198,7 @@ TEST(HttpLimits, ASlowNetworkPeerLeavesThisPcServed)
     if (!ns.ok)
         GTEST_SKIP() << "could not make a network namespace with a veth pair (ip netns)";
 
-    constexpr int requestMillis = 4000;
+    constexpr int requestMillis = 6000;
     constexpr int connections = 70;
     constexpr int perPeer = 16; // the program's cap for one address
     ClosedPort aurora;
@@ -204,7 +208,7 @@ TEST(HttpLimits, ASlowNetworkPeerLeavesThisPcServed)
     HalyardProcess h(o);
     ASSERT_TRUE(h.waitReady());
 
-    std::atomic<bool> attacking{false}, stop{false};
+    std::atomic<bool> attacking{false}, over{false};
     std::atomic<int> opened{0}, closed{0};
     std::atomic<long long> excessClosedAfter{-1}, allClosedAfter{-1};
     std::thread attacker([&] {
@@ -213,14 +217,17 @@ TEST(HttpLimits, ASlowNetworkPeerLeavesThisPcServed)
             std::vector<bool> gone(connections, false);
             auto start = Clock::now();
             auto since = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(); };
+            // One after another, as the program takes them: the attack is on the
+            // workers, not on the system's queue of connections yet to be taken.
             for (int i = 0; i < connections; ++i) {
                 conns.emplace_back(ns.hostAddress, h.port());
                 if (conns.back().ok() && conns.back().send("G"))
                     ++opened;
+                std::this_thread::sleep_for(20ms);
             }
             attacking = true;
             // A byte every 300 ms on every connection still open, for at most 30 s.
-            while (!stop && closed < connections && since() < 30000) {
+            while (closed < connections && since() < 30000) {
                 for (int i = 0; i < connections; ++i) {
                     if (gone[i])
                         continue;
@@ -236,26 +243,30 @@ TEST(HttpLimits, ASlowNetworkPeerLeavesThisPcServed)
             if (closed == connections)
                 allClosedAfter = since();
         });
+        over = true;
     });
 
     ASSERT_TRUE(waitUntil([&] { return attacking.load(); }, 20s));
     EXPECT_EQ(opened, connections);
-    // This PC asks meanwhile; every answer must come well inside the client's wait.
+    // This PC asks all the while; every answer must come well inside the client's
+    // wait.
     long long slowest = 0;
-    int answered = 0;
-    for (int i = 0; i < 5; ++i) {
+    int asked = 0, answered = 0;
+    while (!over) {
         auto c = h.client();
         c->set_connection_timeout(2, 0);
         c->set_read_timeout(5, 0);
-        auto asked = Clock::now();
+        auto sent = Clock::now();
         auto r = c->Get("/ping");
+        ++asked;
         slowest = std::max<long long>(
-            slowest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count());
+            slowest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
         if (r && r->status == 200)
             ++answered;
         std::this_thread::sleep_for(200ms);
     }
-    EXPECT_EQ(answered, 5) << "this PC's /ping went unanswered during the attack";
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(answered, asked) << "this PC's /ping went unanswered during the attack";
 
     attacker.join();
     // Those past the address's share are closed at once, before any request's
@@ -264,9 +275,9 @@ TEST(HttpLimits, ASlowNetworkPeerLeavesThisPcServed)
     EXPECT_LT(excessClosedAfter.load(), requestMillis);
     EXPECT_EQ(closed, connections);
     EXPECT_GE(allClosedAfter.load(), 0);
-    std::printf("70 slow connections from one address: %d answered pings, slowest %lld ms; "
+    std::printf("70 slow connections from one address: %d of %d pings answered, slowest %lld ms; "
                 "%d closed after %lld ms, all %d after %lld ms\n",
-                answered, slowest, connections - perPeer, excessClosedAfter.load(), connections,
+                answered, asked, slowest, connections - perPeer, excessClosedAfter.load(), connections,
                 allClosedAfter.load());
 
     // The address's connections are its own again.
