@@ -34,7 +34,8 @@ public:
         ok = quietShell("ip netns add " + name) == 0 &&
              quietShell("ip link add " + hostIf + " type veth peer name " + peerIf) == 0 &&
              quietShell("ip link set " + peerIf + " netns " + name) == 0 &&
-             quietShell("ip addr add " + hostAddress + "/24 dev " + hostIf) == 0 && quietShell("ip link set " + hostIf + " up") == 0 &&
+             quietShell("ip addr add " + hostAddress + "/24 dev " + hostIf) == 0 &&
+             quietShell("ip link set " + hostIf + " up") == 0 &&
              quietShell("ip netns exec " + name + " ip addr add " + peerAddress + "/24 dev " + peerIf) == 0 &&
              quietShell("ip netns exec " + name + " ip link set " + peerIf + " up") == 0 &&
              quietShell("ip netns exec " + name + " ip link set lo up") == 0;
