@@ -216,7 +216,9 @@ TEST(HttpLimits, ASlowNetworkPeerLeavesThisPcServed)
             std::vector<RawConnection> conns;
             std::vector<bool> gone(connections, false);
             auto start = Clock::now();
-            auto since = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(); };
+            auto since = [&] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            };
             // One after another, as the program takes them: the attack is on the
             // workers, not on the system's queue of connections yet to be taken.
             for (int i = 0; i < connections; ++i) {
