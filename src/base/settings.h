@@ -53,6 +53,9 @@ struct Settings {
     int timeDivisor = 1;          // divides the waits of the process lifetime rules
     int reconnectDelayMs = 0;     // 0: the link's own pause before connecting again
     int nearbyCacheMs = 0;        // 0: the nearby list's own cache age
+    int requestMillis = 10000;    // a request has this long to arrive whole, head and body
+    int streamsPerPeer = 8;       // open event streams one address may hold
+    int streamsInAll = 256;       // open event streams of every address together
 };
 
 Settings settings();

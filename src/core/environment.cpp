@@ -28,6 +28,12 @@ void applyTestEnvironment(base::Settings& s, const std::function<std::string(con
         s.reconnectDelayMs = *ms;
     if (auto ms = wholeNumber(env(nearbyCacheMsVariable)); ms && *ms >= 1)
         s.nearbyCacheMs = *ms;
+    if (auto ms = wholeNumber(env(requestMillisVariable)); ms && *ms >= 1)
+        s.requestMillis = *ms;
+    if (auto n = wholeNumber(env(streamsPerPeerVariable)); n && *n >= 1)
+        s.streamsPerPeer = *n;
+    if (auto n = wholeNumber(env(streamsInAllVariable)); n && *n >= 1)
+        s.streamsInAll = *n;
 }
 
 } // namespace core

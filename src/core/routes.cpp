@@ -23,6 +23,7 @@ namespace {
 struct Route {
     const char* path;
     http::Handler handle;
+    bool page = false; // serves one of our HTML pages, which a link from another site may open
 };
 
 // In this order; matched exactly except "/maps/" (prefix) and "/" (the rest).
@@ -51,8 +52,8 @@ const Route routes[] = {
     {"/launcher/hb", launcher::launcherHb},
     {"/launcher/bye", launcher::launcherBye},
     {"/launcher/stop", launcher::launcherStop},
-    {"/board", server::routeBoard},
-    {"/", server::routeRoot},
+    {"/board", server::routeBoard, true},
+    {"/", server::routeRoot, true},
 };
 
 const Route& find(std::string_view path)
@@ -75,7 +76,12 @@ void dispatch(const httplib::Request& req, httplib::Response& res)
         res.set_content("invalid host", http::plainText);
         return;
     }
-    find(req.path).handle(req, res);
+    // A foreign page's <img>, script or frame pointing here must not run a lookup,
+    // a release check or a click on the board; the browser says where it comes from.
+    const Route& route = find(req.path);
+    if (!http::fetchAllowed(req, route.page))
+        return http::forbidden(res);
+    route.handle(req, res);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "http/event_streams.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/settings.h"
 
 namespace http {
 
@@ -20,6 +23,7 @@ constexpr const char* responseHead = "HTTP/1.1 200 OK\r\n"
 
 struct Stream {
     platform::SocketHandle socket;
+    std::string peer; // its address, as counted
     StreamQueue queue;
     std::shared_ptr<const std::string> writing; // the bytes being written
     std::size_t written = 0;                    // of writing
@@ -37,7 +41,8 @@ struct Streams {
     std::mutex lock;
     std::vector<Stream> arriving;     // adopted, not yet seen by the writer
     std::vector<Published> published; // not yet offered to the streams
-    std::size_t open = 0;             // arriving and served
+    std::size_t open = 0;             // reserved, arriving and served
+    std::map<std::string, std::size_t> perPeer; // of open, by address
     bool pageSeen = false;
     base::SteadyTime lastLeft = base::steadyNow();
     platform::Wakeup wakeup;
@@ -45,6 +50,15 @@ struct Streams {
 
 // Lives for the process: the writer thread runs until it ends.
 Streams& shared = *new Streams;
+
+// Under the stream lock: one stream of peer fewer.
+void uncount(const std::string& peer)
+{
+    --shared.open;
+    auto it = shared.perPeer.find(peer);
+    if (it != shared.perPeer.end() && --it->second == 0)
+        shared.perPeer.erase(it);
+}
 
 // Writes what the stream has to write until the socket would block. False when
 // the page has gone.
@@ -122,7 +136,7 @@ const std::shared_ptr<const std::string>& pingChunk()
             for (const auto& p : published)
                 s.queue.offer(p.stamp, p.bytes);
 
-        std::size_t gone = 0;
+        std::vector<std::string> gone;
         for (std::size_t i = 0; i < streams.size(); ++i) {
             Stream& s = streams[i];
             bool watched = i + 1 < waits.size() && waits[i + 1].socket == s.socket;
@@ -134,13 +148,14 @@ const std::shared_ptr<const std::string>& pingChunk()
             if (!alive) {
                 platform::closeSocket(s.socket);
                 s.socket = -1;
-                ++gone;
+                gone.push_back(std::move(s.peer));
             }
         }
-        if (gone) {
+        if (!gone.empty()) {
             std::erase_if(streams, [](const Stream& s) { return s.socket == -1; });
             std::lock_guard lock(shared.lock);
-            shared.open -= gone;
+            for (const auto& peer : gone)
+                uncount(peer);
             shared.lastLeft = base::steadyNow();
         }
     }
@@ -190,19 +205,40 @@ std::string chunk(std::string_view data)
     return out;
 }
 
-void adoptEventStream(platform::SocketHandle socket, std::uint64_t stamp, std::string_view firstEvent)
+StreamRoom reserveEventStream(const std::string& peer)
+{
+    auto settings = base::settings();
+    std::lock_guard lock(shared.lock);
+    auto it = shared.perPeer.find(peer);
+    if (it != shared.perPeer.end() && it->second >= static_cast<std::size_t>(settings.streamsPerPeer))
+        return StreamRoom::peerFull;
+    if (shared.open >= static_cast<std::size_t>(settings.streamsInAll))
+        return StreamRoom::allFull;
+    ++shared.open;
+    ++shared.perPeer[peer];
+    return StreamRoom::granted;
+}
+
+void cancelEventStream(const std::string& peer)
+{
+    std::lock_guard lock(shared.lock);
+    uncount(peer);
+}
+
+void adoptEventStream(platform::SocketHandle socket, const std::string& peer, std::uint64_t stamp,
+                      std::string_view firstEvent)
 {
     startWriter();
     platform::setNonBlocking(socket);
     Stream s;
     s.socket = socket;
+    s.peer = peer;
     s.queue.begin(stamp);
     s.writing = std::make_shared<const std::string>(std::string(responseHead) + chunk(firstEvent));
     s.lastWrite = s.lastProgress = base::steadyNow();
     {
         std::lock_guard lock(shared.lock);
         shared.arriving.push_back(std::move(s));
-        ++shared.open;
         shared.pageSeen = true;
     }
     shared.wakeup.signal();

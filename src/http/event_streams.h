@@ -2,10 +2,13 @@
 // A stream's connection is taken out of the request workers (takeConnection) and
 // handed here with its first event; from then on each published event is encoded
 // once and written to every stream without a thread per stream, and a stream
-// whose page has gone is noticed as soon as its socket says so. Lock: the stream
-// lock guards the streams and their facts; it is taken alone.
+// whose page has gone is noticed as soon as its socket says so. Streams are
+// capped per address and in all (the process settings), so that no device can
+// take every descriptor the process may open. Lock: the stream lock guards the
+// streams, their counts and their facts; it is taken alone.
 //
-//   http::adoptEventStream(socket, stamp, "data: {...}\n\n");
+//   if (http::reserveEventStream(req.remote_addr) == http::StreamRoom::granted)
+//       http::adoptEventStream(socket, req.remote_addr, stamp, "data: {...}\n\n");
 //   http::publishEvent(stamp, "data: {...}\n\n");
 #pragma once
 #include <chrono>
@@ -29,9 +32,17 @@ inline constexpr std::chrono::seconds keepAliveAfter{15};
 inline constexpr std::chrono::seconds stalledAfter{60};
 inline constexpr std::string_view pingText = ": ping\n\n";
 
+enum class StreamRoom { granted, peerFull, allFull };
+// Counts one more stream from peer (its address) if both caps leave room;
+// nothing is counted otherwise. A granted stream is then adopted, or given back
+// with cancelEventStream.
+StreamRoom reserveEventStream(const std::string& peer);
+void cancelEventStream(const std::string& peer);
 // Writes the stream's response head and its first event on socket, then keeps it
-// among the streams. The socket becomes the writer's.
-void adoptEventStream(platform::SocketHandle socket, std::uint64_t stamp, std::string_view firstEvent);
+// among the streams, counted for peer since its reservation. The socket becomes
+// the writer's.
+void adoptEventStream(platform::SocketHandle socket, const std::string& peer, std::uint64_t stamp,
+                      std::string_view firstEvent);
 // Offers an event to every stream; one stamped no newer than what a stream
 // already has is not offered to it.
 void publishEvent(std::uint64_t stamp, std::string_view event);

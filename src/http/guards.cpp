@@ -40,7 +40,31 @@ bool sameOrigin(const httplib::Request& req)
     return origin == "http://" + req.get_header_value("Host");
 }
 
-bool fromForeignSite(const httplib::Request& req) { return req.get_header_value("Sec-Fetch-Site") == "cross-site"; }
+namespace {
+
+bool foreignSite(std::string_view site) { return !site.empty() && site != "same-origin" && site != "none"; }
+
+} // namespace
+
+bool fromForeignSite(const httplib::Request& req) { return foreignSite(req.get_header_value("Sec-Fetch-Site")); }
+
+bool fetchAllowed(std::string_view site, std::string_view mode, std::string_view dest, bool page)
+{
+    if (!foreignSite(site))
+        return true;
+    return page && mode == "navigate" && dest == "document";
+}
+
+bool fetchAllowed(const httplib::Request& req, bool page)
+{
+    return fetchAllowed(req.get_header_value("Sec-Fetch-Site"), req.get_header_value("Sec-Fetch-Mode"),
+                        req.get_header_value("Sec-Fetch-Dest"), page);
+}
+
+bool framedTwice(const httplib::Request& req)
+{
+    return req.has_header("Content-Length") && req.has_header("Transfer-Encoding");
+}
 
 bool passesWriteHeaders(const httplib::Request& req)
 {

@@ -1,6 +1,6 @@
 // http/guards.h: who may call a route: the loopback rule, the write guard, the
-// Host check and the tests that keep foreign web pages out of the launcher's
-// lifetime routes. Pure apart from reading the request; any thread.
+// Host check, the browser's word on where a request comes from, and a body the
+// request frames twice. Pure apart from reading the request; any thread.
 #pragma once
 #include <httplib.h>
 #include <string_view>
@@ -17,9 +17,22 @@ bool passesWriteHeaders(const httplib::Request& req);
 // Origin absent or empty, or exactly "http://" + Host: the request comes from one
 // of our own pages (or from no page at all), never from a foreign one.
 bool sameOrigin(const httplib::Request& req);
-// The browser marks a request that a foreign site made ("Sec-Fetch-Site:
-// cross-site"), such as an <img> pointing here from another page.
+// The browser says the request was made by a page of another origin: its
+// "Sec-Fetch-Site" is neither "same-origin" (one of our pages) nor "none" (typed,
+// a bookmark). Another port of this host is "same-site" and foreign too. No such
+// header (tools, older engines): not foreign.
 bool fromForeignSite(const httplib::Request& req);
+// Whether a request may reach a route, from its Sec-Fetch-Site, -Mode and -Dest
+// ("" when absent): one from a foreign page only as a top-level navigation to
+// one of our pages (page), as a link to the board opens it; never into a frame,
+// never anything else (an <img> or a script of that page reaching a lookup or a
+// release check). Pure.
+bool fetchAllowed(std::string_view site, std::string_view mode, std::string_view dest, bool page);
+bool fetchAllowed(const httplib::Request& req, bool page);
+
+// The request names both a Content-Length and a Transfer-Encoding: which bytes
+// are its body, and where the next request begins, cannot be told.
+bool framedTwice(const httplib::Request& req);
 
 // Host header check against DNS rebinding: the host (without its port) must be an
 // IP address literal, "localhost", or this computer's name, with or without

@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include "base/settings.h"
 #include "platform/net.h"
 #include "platform/tcp.h"
 
@@ -47,10 +48,11 @@ base::Result<std::shared_ptr<httplib::Server>> bindServer(const std::string& add
     if (!splitAddress(address, host, port))
         return base::fail("listen tcp " + address + ": bad address");
 
-    std::shared_ptr<httplib::Server> svr = std::make_shared<PageServer>();
-    svr->new_task_queue = [] { return new httplib::ThreadPool(httpWorkers); };
-    // Connections are read and written by PageServer itself (http/connection.h),
-    // with its own waits; event streams leave the workers for their writer.
+    // Connections are sorted, read and written by PageServer itself
+    // (http/connection.h), with its own workers and waits; event streams leave
+    // the workers for their writer.
+    std::shared_ptr<httplib::Server> svr =
+        std::make_shared<PageServer>(std::chrono::milliseconds(base::settings().requestMillis));
     svr->set_payload_max_length(1 << 20);
     // The library's default also sets SO_REUSEPORT, which lets a second copy of the
     // program listen on the same port instead of finding it busy.

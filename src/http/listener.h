@@ -16,12 +16,6 @@ namespace http {
 using RouteInstaller = void (*)(httplib::Server&);
 void useRoutes(RouteInstaller install);
 
-// Workers for requests. Event streams hold none (they are handed to one writer,
-// http/event_streams.h), so this bounds requests and the browsers' idle
-// keep-alive connections (each holds a worker up to 5 s): a dozen devices with a
-// few connections each, and the commands and lookups that wait on Aurora.
-inline constexpr std::size_t httpWorkers = 64;
-
 // address is host ":" port, e.g. "127.0.0.1:8787" or "0.0.0.0:8787".
 base::Status serveOn(const std::string& address);
 // Moves the page server to address under the listener lock: the new listener is

@@ -14,13 +14,27 @@ void writeJSONText(httplib::Response& res, int status, std::string text)
     res.set_content(std::move(text), jsonType);
 }
 
+void writeError(httplib::Response& res, int status, std::string_view message)
+{
+    writeJSON(res, status, Json{{"error", message}});
+}
+
+void writePage(httplib::Response& res, std::string html)
+{
+    res.status = 200;
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Content-Security-Policy", framePolicy);
+    res.set_header("X-Frame-Options", "DENY");
+    res.set_content(std::move(html), htmlType);
+}
+
 void notFound(const httplib::Request&, httplib::Response& res)
 {
     res.status = 404;
     res.set_content(notFoundBody, plainText);
 }
 
-void forbidden(httplib::Response& res) { writeJSON(res, 403, Json{{"error", "forbidden"}}); }
+void forbidden(httplib::Response& res) { writeError(res, 403, "forbidden"); }
 
 void noContent(httplib::Response& res)
 {

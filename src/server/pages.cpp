@@ -56,9 +56,7 @@ void servePage(httplib::Response& res, std::string_view name)
         res.set_content("missing page", http::plainText);
         return;
     }
-    res.status = 200;
-    res.set_header("Cache-Control", noStore);
-    res.set_content(base::replaceAll(std::string(*file), "{{VERSION}}", base::versionText), "text/html; charset=utf-8");
+    http::writePage(res, base::replaceAll(std::string(*file), "{{VERSION}}", base::versionText));
 }
 
 void routeRoot(const httplib::Request& req, httplib::Response& res)

@@ -497,10 +497,11 @@ TEST(BoardFeed, ClosedStreamsGiveBackTheirWorkers)
 
 TEST(BoardFeed, OpenStreamsNeverStarveTheRequests)
 {
-    Board b;
+    // More open streams than the old pool had workers, all from one peer: past the
+    // caps a device meets, which are lifted here.
+    Board b({}, {{"HYD_TEST_STREAMS_PER_PEER", "300"}, {"HYD_TEST_STREAMS_IN_ALL", "300"}});
     b.sky.add("DEP1", "EGLL", "KJFK", true);
     ASSERT_TRUE(b.h->waitReady());
-    // More open streams than the old pool had workers, all from one peer.
     std::vector<std::unique_ptr<EventFeed>> feeds;
     for (int i = 0; i < 300; ++i)
         feeds.push_back(std::make_unique<EventFeed>(b.h->port()));

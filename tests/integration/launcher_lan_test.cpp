@@ -3,65 +3,13 @@
 // makes itself. Needs root (CI runs as root); skipped otherwise.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include "integration/launcher_support.h"
+#include "support/peer_namespace.h"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
-
-namespace {
-
-int sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-// A namespace "hydN" with 10.213.X.2/24 on its end of a veth pair; this side's
-// end has 10.213.X.1/24. Removed again at the end.
-class PeerNamespace {
-public:
-    PeerNamespace()
-    {
-        int n = static_cast<int>(::getpid() % 200) + 20;
-        name = "hyd" + std::to_string(::getpid());
-        hostIf = "hyv" + std::to_string(::getpid());
-        std::string peerIf = hostIf + "p";
-        hostAddress = "10.213." + std::to_string(n) + ".1";
-        peerAddress = "10.213." + std::to_string(n) + ".2";
-        ok = sh("ip netns add " + name) == 0 &&
-             sh("ip link add " + hostIf + " type veth peer name " + peerIf) == 0 &&
-             sh("ip link set " + peerIf + " netns " + name) == 0 &&
-             sh("ip addr add " + hostAddress + "/24 dev " + hostIf) == 0 && sh("ip link set " + hostIf + " up") == 0 &&
-             sh("ip netns exec " + name + " ip addr add " + peerAddress + "/24 dev " + peerIf) == 0 &&
-             sh("ip netns exec " + name + " ip link set " + peerIf + " up") == 0 &&
-             sh("ip netns exec " + name + " ip link set lo up") == 0;
-    }
-    ~PeerNamespace()
-    {
-        sh("ip link del " + hostIf);
-        sh("ip netns del " + name);
-    }
-
-    // Runs f on a thread that has joined the namespace, so its sockets live there.
-    template<typename F>
-    void run(F f) const
-    {
-        std::thread t([&] {
-            int fd = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-            bool joined = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            ASSERT_TRUE(joined);
-            f();
-        });
-        t.join();
-    }
-
-    std::string name, hostIf, hostAddress, peerAddress;
-    bool ok = false;
-};
-
-} // namespace
 
 TEST(LauncherLan, LoopbackOnlyRoutesRefuseTheNetwork)
 {

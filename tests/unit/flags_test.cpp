@@ -105,17 +105,23 @@ TEST(TestEnvironment, TakesValidSettingsOnly)
 {
     struct Case {
         std::map<std::string, std::string> env;
-        int demoPort, landed, divisor, reconnectMs = 0, nearbyMs = 0;
+        int demoPort, landed, divisor, requestMillis, perPeer, inAll, reconnectMs = 0, nearbyMs = 0;
     };
     const Case cases[] = {
-        {{}, 11130, 1800, 1},
-        {{{"HYD_DEMO_PORT", "12001"}, {"HYD_TEST_LANDED_SECONDS", "6"}, {"HYD_TEST_TIME_DIVISOR", "20"}}, 12001, 6, 20},
-        {{{"HYD_DEMO_PORT", "0"}, {"HYD_TEST_LANDED_SECONDS", "-5"}, {"HYD_TEST_TIME_DIVISOR", "1"}}, 11130, 1800, 1},
-        {{{"HYD_DEMO_PORT", "70000"}, {"HYD_TEST_LANDED_SECONDS", "6s"}, {"HYD_TEST_TIME_DIVISOR", "x"}}, 11130, 1800, 1},
-        {{{"HYD_TEST_RECONNECT_MS", "50"}, {"HYD_TEST_NEARBY_CACHE_MS", "2000"}}, 11130, 1800, 1, 50, 2000},
+        {{}, 11130, 1800, 1, 10000, 8, 256},
+        {{{"HYD_DEMO_PORT", "12001"}, {"HYD_TEST_LANDED_SECONDS", "6"}, {"HYD_TEST_TIME_DIVISOR", "20"},
+          {"HYD_TEST_REQUEST_MS", "1500"}, {"HYD_TEST_STREAMS_PER_PEER", "3"}, {"HYD_TEST_STREAMS_IN_ALL", "1100"}},
+         12001, 6, 20, 1500, 3, 1100},
+        {{{"HYD_DEMO_PORT", "0"}, {"HYD_TEST_LANDED_SECONDS", "-5"}, {"HYD_TEST_TIME_DIVISOR", "1"},
+          {"HYD_TEST_REQUEST_MS", "0"}, {"HYD_TEST_STREAMS_PER_PEER", "0"}, {"HYD_TEST_STREAMS_IN_ALL", "-1"}},
+         11130, 1800, 1, 10000, 8, 256},
+        {{{"HYD_DEMO_PORT", "70000"}, {"HYD_TEST_LANDED_SECONDS", "6s"}, {"HYD_TEST_TIME_DIVISOR", "x"},
+          {"HYD_TEST_REQUEST_MS", "1e3"}, {"HYD_TEST_STREAMS_PER_PEER", ""}, {"HYD_TEST_STREAMS_IN_ALL", "1234567"}},
+         11130, 1800, 1, 10000, 8, 256},
+        {{{"HYD_TEST_RECONNECT_MS", "50"}, {"HYD_TEST_NEARBY_CACHE_MS", "2000"}}, 11130, 1800, 1, 10000, 8, 256, 50, 2000},
         // 0 would be no pause at all and no cache: the program's own values stay.
-        {{{"HYD_TEST_RECONNECT_MS", "0"}, {"HYD_TEST_NEARBY_CACHE_MS", "0"}}, 11130, 1800, 1},
-        {{{"HYD_TEST_RECONNECT_MS", "-50"}, {"HYD_TEST_NEARBY_CACHE_MS", "2s"}}, 11130, 1800, 1},
+        {{{"HYD_TEST_RECONNECT_MS", "0"}, {"HYD_TEST_NEARBY_CACHE_MS", "0"}}, 11130, 1800, 1, 10000, 8, 256},
+        {{{"HYD_TEST_RECONNECT_MS", "-50"}, {"HYD_TEST_NEARBY_CACHE_MS", "2s"}}, 11130, 1800, 1, 10000, 8, 256},
     };
     for (const auto& c : cases) {
         base::Settings s;
@@ -126,6 +132,9 @@ TEST(TestEnvironment, TakesValidSettingsOnly)
         EXPECT_EQ(s.demoPort, c.demoPort);
         EXPECT_EQ(s.landedKeepSeconds, c.landed);
         EXPECT_EQ(s.timeDivisor, c.divisor);
+        EXPECT_EQ(s.requestMillis, c.requestMillis);
+        EXPECT_EQ(s.streamsPerPeer, c.perPeer);
+        EXPECT_EQ(s.streamsInAll, c.inAll);
         EXPECT_EQ(s.reconnectDelayMs, c.reconnectMs);
         EXPECT_EQ(s.nearbyCacheMs, c.nearbyMs);
     }

@@ -73,3 +73,47 @@ TEST(HttpRules, RouteTable)
     EXPECT_EQ(core::routeFor("/launcher/update/check"), "/launcher/update/check");
     EXPECT_EQ(core::routeFor("/api/cmd/"), "/");
 }
+
+TEST(HttpRules, FetchFromAnotherSite)
+{
+    struct Case {
+        const char *site, *mode, *dest;
+        bool page, allowed;
+    };
+    const Case cases[] = {
+        // No Sec-Fetch headers: tools, tests, older engines.
+        {"", "", "", false, true},
+        {"", "", "", true, true},
+        // Our own pages, and an address typed or bookmarked.
+        {"same-origin", "cors", "empty", false, true},
+        {"same-origin", "no-cors", "image", false, true},
+        {"none", "navigate", "document", false, true},
+        {"none", "navigate", "document", true, true},
+        // A foreign page's <img>, fetch or frame reaches nothing.
+        {"cross-site", "no-cors", "image", false, false},
+        {"cross-site", "cors", "empty", false, false},
+        {"cross-site", "navigate", "iframe", true, false},
+        {"cross-site", "navigate", "frame", true, false},
+        {"cross-site", "no-cors", "image", true, false},
+        // Another port of this host is another origin of the same site.
+        {"same-site", "no-cors", "image", false, false},
+        {"same-site", "navigate", "iframe", true, false},
+        {"same-site", "navigate", "document", true, true},
+        // A link from another site may open a page, and only a page.
+        {"cross-site", "navigate", "document", true, true},
+        {"cross-site", "navigate", "document", false, false},
+        // A value the rule does not know is foreign.
+        {"elsewhere", "navigate", "document", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(http::fetchAllowed(c.site, c.mode, c.dest, c.page), c.allowed)
+            << c.site << " " << c.mode << " " << c.dest << (c.page ? " page" : "");
+
+    httplib::Request img;
+    img.headers.emplace("sec-fetch-site", "cross-site");
+    img.headers.emplace("Sec-Fetch-Mode", "no-cors");
+    img.headers.emplace("Sec-Fetch-Dest", "image");
+    EXPECT_TRUE(http::fromForeignSite(img));
+    EXPECT_FALSE(http::fetchAllowed(img, true));
+    EXPECT_FALSE(http::fromForeignSite(httplib::Request{}));
+}
