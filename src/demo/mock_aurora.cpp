@@ -3,16 +3,12 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <thread>
 
-#include "aurora/framing.h"
-#include "aurora/link.h"
+#include "aurora/answering_server.h"
 #include "base/clock.h"
-#include "logs/log.h"
 #include "base/settings.h"
 #include "demo/world.h"
 #include "platform/system.h"
-#include "platform/tcp.h"
 
 namespace demo {
 
@@ -38,28 +34,6 @@ std::string answer(DemoServer& server, std::string_view line)
     return replyTo(server.world, line, ctx);
 }
 
-// Reads lines until the peer goes away, through the same framing as the link's
-// side, so both ends of the protocol cut lines by one rule. A last piece without a
-// line feed is not a command and is dropped with the connection.
-void serveConnection(DemoServer& server, std::unique_ptr<platform::TcpStream> stream)
-{
-    aurora::LineFramer framer(aurora::maxLineBytes);
-    char chunk[aurora::readBufferBytes];
-    bool writeFailed = false;
-    auto onLine = [&](std::string_view line) {
-        if (!writeFailed && !stream->writeAll(answer(server, line) + "\r\n"))
-            writeFailed = true;
-    };
-    for (;;) {
-        auto n = stream->read(chunk, sizeof chunk);
-        if (!n || *n == 0)
-            break;
-        if (!framer.feed(std::string_view(chunk, *n), onLine) || writeFailed)
-            break;
-    }
-    stream->shutdown();
-}
-
 } // namespace
 
 void mockAurora()
@@ -69,18 +43,8 @@ void mockAurora()
     server->world = makeWorld(base::settings().airport);
     server->storeSquawkLabels = platform::env("MOCK_NOSQK").empty();
 
-    auto listener = platform::TcpListener::listen(base::loopbackHost, base::settings().demoPort);
-    if (!listener) {
-        logs::logf("Demo traffic could not start: %v", listener.error());
-        return;
-    }
-    for (;;) {
-        auto conn = (*listener)->accept();
-        if (!conn)
-            break;
-        std::thread([server, stream = std::move(*conn)]() mutable { serveConnection(*server, std::move(stream)); })
-            .detach();
-    }
+    aurora::serveAsAurora(base::settings().demoPort, "Demo traffic",
+                          [server](std::string_view line) { return answer(*server, line); });
 }
 
 } // namespace demo
