@@ -5,8 +5,16 @@
 namespace base {
 
 namespace {
-std::mutex settingsLock;
-Settings current;
+// Never destroyed: detached threads (the Aurora link, the poll) read the
+// settings until the process ends, and a destructor at exit would pull the
+// record from under them.
+struct SettingsRecord {
+    std::mutex lock;
+    Settings current;
+};
+SettingsRecord& rec = *new SettingsRecord;
+std::mutex& settingsLock = rec.lock;
+Settings& current = rec.current;
 } // namespace
 
 Settings settings()

@@ -8,6 +8,7 @@
 #include "integration/event_feed.h"
 #include "support/aurora_peer.h"
 #include "support/halyard_process.h"
+#include "support/helpers.h"
 #include "support/wait.h"
 
 using namespace std::chrono_literals;
@@ -30,16 +31,6 @@ struct LiveBoard {
     AuroraPeer peer;
     std::unique_ptr<HalyardProcess> h;
 };
-
-const json* stripOf(const json& s, const std::string& cs)
-{
-    if (!s["strips"].is_array())
-        return nullptr;
-    for (const auto& st : s["strips"])
-        if (st["cs"] == cs)
-            return &st;
-    return nullptr;
-}
 
 std::function<bool(const json&)> showsAll(std::vector<std::string> callsigns)
 {

@@ -20,9 +20,9 @@ namespace {
 
 const std::string version = "0.26.1-beta";
 
-// Holds a TCP port the way another program would.
-struct PortHolder {
-    explicit PortHolder(int port)
+// Holds a TCP port the way another program would, until released.
+struct ReleasablePort {
+    explicit ReleasablePort(int port)
     {
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); // never inherited by the program under test
         sockaddr_in a{};
@@ -31,7 +31,7 @@ struct PortHolder {
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0;
     }
-    ~PortHolder() { release(); }
+    ~ReleasablePort() { release(); }
     void release()
     {
         if (fd >= 0)
@@ -104,7 +104,7 @@ TEST(Startup, CommandLineExits)
 TEST(Startup, BusyPortEndsWithExitOne)
 {
     int port = freePort();
-    PortHolder holder(port);
+    ReleasablePort holder(port);
     ASSERT_TRUE(holder.ok);
     HalyardProcess::Options o;
     o.pagePort = port;
@@ -118,7 +118,7 @@ TEST(Startup, BusyPortEndsWithExitOne)
 TEST(Startup, RestartWaitsForThePortToFree)
 {
     int port = freePort();
-    PortHolder holder(port);
+    ReleasablePort holder(port);
     ASSERT_TRUE(holder.ok);
     HalyardProcess::Options o;
     o.pagePort = port;
