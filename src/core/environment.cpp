@@ -24,16 +24,16 @@ void applyTestEnvironment(base::Settings& s, const std::function<std::string(con
         s.landedKeepSeconds = *secs;
     if (auto d = wholeNumber(env(timeDivisorVariable)); d && *d >= 2)
         s.timeDivisor = *d;
-    if (auto ms = wholeNumber(env(reconnectMsVariable)); ms && *ms >= 1)
-        s.reconnectDelayMs = *ms;
-    if (auto ms = wholeNumber(env(nearbyCacheMsVariable)); ms && *ms >= 1)
-        s.nearbyCacheMs = *ms;
-    if (auto ms = wholeNumber(env(requestMillisVariable)); ms && *ms >= 1)
-        s.requestMillis = *ms;
-    if (auto n = wholeNumber(env(streamsPerPeerVariable)); n && *n >= 1)
-        s.streamsPerPeer = *n;
-    if (auto n = wholeNumber(env(streamsInAllVariable)); n && *n >= 1)
-        s.streamsInAll = *n;
+    // Time constants and caps: 0 would mean no pause, no cache or no stream at all.
+    auto positive = [&](const char* name, int& setting) {
+        if (auto n = wholeNumber(env(name)); n && *n >= 1)
+            setting = *n;
+    };
+    positive(reconnectMsVariable, s.reconnectDelayMs);
+    positive(nearbyCacheMsVariable, s.nearbyCacheMs);
+    positive(requestMillisVariable, s.requestMillis);
+    positive(streamsPerPeerVariable, s.streamsPerPeer);
+    positive(streamsInAllVariable, s.streamsInAll);
 }
 
 } // namespace core

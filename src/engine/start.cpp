@@ -59,10 +59,6 @@ bool startReplay(const base::Settings& s)
         return false;
     }
     logs::stopRawLog();
-    base::updateSettings([](base::Settings& st) {
-        st.auroraHost = base::loopbackHost;
-        st.auroraPort = st.demoPort;
-    });
     {
         char buf[9];
         auto w = board::writeState();
@@ -85,15 +81,16 @@ void startCore()
     // A recording that cannot be played starts nothing: never Aurora instead.
     if (replaying && !startReplay(s))
         return;
-    if (s.demo && !replaying) {
+    if (s.demo && !replaying)
+        std::thread(demo::mockAurora).detach();
+    // The demo and the replay both stand in for Aurora on the demo port.
+    if (s.demo || replaying) {
         base::updateSettings([](base::Settings& s) {
             s.auroraHost = base::loopbackHost;
             s.auroraPort = s.demoPort;
         });
-        std::thread(demo::mockAurora).detach();
-    }
-    if (s.demo || replaying)
         std::this_thread::sleep_for(demoStartPause);
+    }
     s = base::settings();
     std::string where = replaying ? base::formatMessage("REPLAY of %s at speed %d",
                                                         {s.replayFile.filename().string(), std::to_string(s.replaySpeed)})

@@ -46,8 +46,6 @@ bool foreignSite(std::string_view site) { return !site.empty() && site != "same-
 
 } // namespace
 
-bool fromForeignSite(const httplib::Request& req) { return foreignSite(req.get_header_value("Sec-Fetch-Site")); }
-
 bool fetchAllowed(std::string_view site, std::string_view mode, std::string_view dest, bool page)
 {
     if (!foreignSite(site))

@@ -17,13 +17,11 @@ bool passesWriteHeaders(const httplib::Request& req);
 // Origin absent or empty, or exactly "http://" + Host: the request comes from one
 // of our own pages (or from no page at all), never from a foreign one.
 bool sameOrigin(const httplib::Request& req);
-// The browser says the request was made by a page of another origin: its
-// "Sec-Fetch-Site" is neither "same-origin" (one of our pages) nor "none" (typed,
-// a bookmark). Another port of this host is "same-site" and foreign too. No such
-// header (tools, older engines): not foreign.
-bool fromForeignSite(const httplib::Request& req);
 // Whether a request may reach a route, from its Sec-Fetch-Site, -Mode and -Dest
-// ("" when absent): one from a foreign page only as a top-level navigation to
+// ("" when absent). A request comes from a foreign page when its Sec-Fetch-Site
+// is neither "same-origin" (one of our pages) nor "none" (typed, a bookmark);
+// another port of this host is "same-site" and foreign too, and no such header
+// (tools, older engines) is not foreign. One from a foreign page passes only as a top-level navigation to
 // one of our pages (page), as a link to the board opens it; never into a frame,
 // never anything else (an <img> or a script of that page reaching a lookup or a
 // release check). Pure.

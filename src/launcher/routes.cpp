@@ -86,9 +86,9 @@ void launcherFirewall(const httplib::Request& req, httplib::Response& res)
 
 void launcherHb(const httplib::Request& req, httplib::Response& res)
 {
-    // A foreign page could keep a closed launcher's program alive with an <img>
-    // pointing here; the browser tells us so.
-    if (http::isLoopback(req) && !http::fromForeignSite(req))
+    // A foreign page's <img> pointing here never gets this far: the route table
+    // refuses requests from other sites (core/routes.cpp).
+    if (http::isLoopback(req))
         beat();
     http::noContent(res);
 }

@@ -113,7 +113,7 @@ TEST(HttpRules, FetchFromAnotherSite)
     img.headers.emplace("sec-fetch-site", "cross-site");
     img.headers.emplace("Sec-Fetch-Mode", "no-cors");
     img.headers.emplace("Sec-Fetch-Dest", "image");
-    EXPECT_TRUE(http::fromForeignSite(img));
+    EXPECT_FALSE(http::fetchAllowed(img, false));
     EXPECT_FALSE(http::fetchAllowed(img, true));
-    EXPECT_FALSE(http::fromForeignSite(httplib::Request{}));
+    EXPECT_TRUE(http::fetchAllowed(httplib::Request{}, false)); // no header: a tool, not a page
 }
