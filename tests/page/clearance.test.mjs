@@ -240,12 +240,22 @@ test('live: the automatic SID, the dialog\'s exact label commands, values held u
   await page.click('#clr .clReq');
   await waitFor('the squawk from Aurora', async () => (await page.$('#clr .clSqIn')) !== null);
   assert.equal(await page.inputValue('#clr .clSqIn'), '4521');
+  // The strip as the save leaves it, taken in the save's own redraw: the next
+  // feed event brings Aurora's level back into the CFL cell, and on a busy
+  // machine it may come before the test reads the strip.
+  await page.evaluate(() => {
+    const render = Board.render;
+    Board.render = function () {
+      const s = Store.cur().strips.find((x) => x.cs === 'EZY1');
+      if (!window.__saved && !document.getElementById('clr').open) window.__saved = [s.pWp, s.pAlt, s.bay, s.cfl];
+      return render.apply(this, arguments);
+    };
+  });
   await page.click('#clr .clFin');
   await waitFor('the dialog to close', () => page.evaluate(() => !document.getElementById('clr').open));
   assert.equal(await page.textContent('#toast'), 'SID/CFL will be sent to Aurora once you assume EZY1');
   assert.deepEqual(commands(peer), ['#TRSQK;EZY1', '#LBSQK;EZY1;4521']);
-  const e = await rec(page, 'EZY1');
-  assert.deepEqual([e.pWp, e.pAlt, e.bay, e.cfl], ['CPT3G 27R', '6A', 'pending', '6A']);
+  assert.deepEqual(await page.evaluate(() => window.__saved), ['CPT3G 27R', '6A', 'pending', '6A']);
 
   peer.update('EZY1', { asm: 'EGLL_TWR' });
   await waitFor('the held labels', () => commands(peer).length === 4);
